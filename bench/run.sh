@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the release preset and runs the conversion benchmarks:
+#   1. a conversion of a synthetic value file (100 MB unless told otherwise)
+#      against the floor, a program that makes the same reads and writes of the
+#      same bytes without parsing or formatting: seconds of each and their ratio;
+#   2. nanoseconds per price for ComputePrice + FormatPrice (Google Benchmark).
+#
+# Usage: bench/run.sh [--megabytes N] [--runs N]
+# Environment: MARROWICK_BENCH_BUILD_DIR builds there instead of the preset's
+# folder; MARROWICK_BENCH_JOBS sets the parallel build jobs (default 2).
+# The synthetic files go to a temporary folder ($TMPDIR or /tmp) that is
+# removed at the end.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${MARROWICK_BENCH_JOBS:-2}"
+targets=(marrowick-bench-conversion marrowick-bench-price)
+
+if [[ -n "${MARROWICK_BENCH_BUILD_DIR:-}" ]]; then
+    build="$MARROWICK_BENCH_BUILD_DIR"
+    cmake --preset release -B "$build" >/dev/null
+    cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+else
+    build="$root/build/release"
+    cmake --preset release >/dev/null
+    cmake --build --preset release --parallel "$jobs" --target "${targets[@]}"
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/marrowick-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+echo
+echo "== Conversion against the floor =="
+"$build/bench/marrowick-bench-conversion" --dir "$work" "$@" | tee "$work/conversion.log"
+echo
+echo "== ComputePrice + FormatPrice =="
+"$build/bench/marrowick-bench-price" | tee "$work/price.log"
+
+echo
+echo "== Summary =="
+grep -hE '^(input|conversion|floor|ratio|ns per price):' "$work/conversion.log" "$work/price.log"

@@ -1,0 +1,89 @@
+// marrowick-convert: the command-line front end of the conversion.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/ConvertValueFile.h"
+#include "conversion/Failures.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: marrowick-convert [--base-unit TEXT] INPUT OUTPUT\n";
+
+constexpr std::string_view kHelp =
+    "Converts a savings-bond redemption value file into a price list for import\n"
+    "into your accounting software: one line per issue month, such as\n"
+    "  199901EE, 0.493600, 06/2004\n"
+    "\n"
+    "  --base-unit TEXT  the base dollar unit of bonds the prices are for\n"
+    "                    (default 100): each price is the value of a $25 bond\n"
+    "                    divided by 25 and by this unit\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "INPUT or OUTPUT may be - for standard input or standard output.\n"
+    "Exit status: 0 on success, 1 when the conversion fails (the reason is\n"
+    "printed on standard error), 2 for a usage error.\n";
+
+void Print(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int UsageError(std::string_view problem) {
+    Print(stderr, "marrowick-convert: ");
+    Print(stderr, problem);
+    Print(stderr, "\n");
+    Print(stderr, kUsage);
+    Print(stderr, "Try 'marrowick-convert --help' for more information.\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string baseUnit = "100";
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            paths.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--base-unit") {
+            // The next argument as it stands: empty, or "-100", is a base unit too.
+            if (i + 1 == argc) return UsageError("--base-unit needs a value");
+            baseUnit = argv[++i];
+        } else if (argument.starts_with("--base-unit=")) {
+            baseUnit = argument.substr(std::string_view("--base-unit=").size());
+        } else if (argument == "--help" || argument == "-h") {
+            Print(stdout, kUsage);
+            Print(stdout, kHelp);
+            return 0;
+        } else if (argument == "--version") {
+            Print(stdout, "marrowick-convert " MARROWICK_VERSION "\n");
+            return 0;
+        } else {
+            return UsageError("unknown option " + std::string(argument));
+        }
+    }
+    if (paths.size() != 2) return UsageError("expected INPUT and OUTPUT");
+
+    // The conversion reads "" as standard input or output.
+    for (std::string& path : paths) {
+        if (path == "-") path.clear();
+    }
+    try {
+        marrowick::ConvertValueFile(paths[0], paths[1], baseUnit);
+        return 0;
+    } catch (const marrowick::ConversionFailure& failure) {
+        Print(stderr, marrowick::FailureDisplayText(failure.Message()));
+    } catch (const std::exception& failure) {
+        Print(stderr, marrowick::FailureDisplayText(failure.what()));
+    }
+    Print(stderr, "\n");
+    return 1;
+}

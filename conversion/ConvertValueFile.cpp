@@ -1,0 +1,79 @@
+#include "conversion/ConvertValueFile.h"
+
+#include <array>
+
+#include "conversion/IoCheck.h"
+#include "conversion/PriceLines.h"
+#include "conversion/PriceListWriter.h"
+#include "conversion/ValueFileReader.h"
+
+namespace marrowick {
+namespace {
+
+// The open input file; a run that fails releases it on the way out.
+class InputFile {
+public:
+    InputFile(FileSystem& files, FileHandle file) noexcept : files_(files), file_(file) {}
+    ~InputFile() {
+        if (open_) files_.Close(file_);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    FileHandle Handle() const noexcept { return file_; }
+    int Close() {
+        open_ = false;
+        return files_.Close(file_);
+    }
+
+private:
+    FileSystem& files_;
+    FileHandle file_;
+    bool open_ = true;
+};
+
+}  // namespace
+
+void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
+                      std::string_view baseUnitText, FileSystem& files) {
+    PendingIoCode pending;
+
+    // The input is opened first, so a missing input leaves the output untouched.
+    FileHandle inputHandle = 0;
+    pending.Record(files.OpenForReading(inputPath, inputHandle));
+    pending.Check();
+    InputFile input(files, inputHandle);
+
+    FileHandle outputHandle = 0;
+    pending.Record(files.OpenForWriting(outputPath, outputHandle));
+    pending.Check();
+    PriceListWriter output(files, outputHandle, pending);
+
+    ValueFileReader reader(files, input.Handle(), pending);
+    RedemptionRecord record;
+    std::array<double, 12> monthPrices{};
+    for (;;) {
+        // Checked before the answer is used: a failed read is never a normal end.
+        const bool atEnd = reader.AtEndOfData();
+        pending.Check();
+        if (atEnd) break;
+
+        reader.ReadRecordHead(record);
+        // All twelve prices come before the first line, so a row that fails
+        // leaves none of its lines behind.
+        for (int month = 1; month <= 12; ++month) {
+            const std::string& value = reader.ReadMonthValue(record, month);
+            monthPrices[static_cast<std::size_t>(month - 1)] = ComputePrice(baseUnitText, value);
+        }
+        WritePriceLines(output, record, monthPrices, pending);
+        output.Flush();
+        pending.Check();
+    }
+
+    pending.Record(input.Close());
+    pending.Check();
+    output.Close();
+    pending.Check();
+}
+
+}  // namespace marrowick

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace marrowick {
+
+// A number in the 80-bit extended format: sign, 64-bit significand with an
+// explicit integer bit, binary exponent. The operations below round to
+// nearest, ties to even, using integer arithmetic only, so prices and their
+// texts come out the same whatever the compiler's long double is. The
+// exponent is not limited to 15 bits: the values of a conversion stay far
+// inside the format's range, so overflow and underflow are not modelled.
+struct ExtendedValue {
+    std::uint64_t significand = 0;  // bit 63 set, or 0 for a zero
+    std::int32_t exponent = 0;      // magnitude = significand * 2^(exponent - 63)
+    bool negative = false;
+};
+
+// Exact.
+ExtendedValue ExtendedFromInt32(std::int32_t value);
+// Exact; `value` must be finite (a NaN or an infinity has no ExtendedValue).
+ExtendedValue ExtendedFromDouble(double value);
+
+// value / divisor rounded to a 64-bit significand; the sign is the value's.
+// divisor: 1 to 2^31 (the magnitude of any 32-bit base unit). Inline so that
+// a constant divisor becomes multiplications.
+inline ExtendedValue DivideRounded(ExtendedValue value, std::uint32_t divisor);
+
+// value * factor rounded to a 64-bit significand; factor at least 1.
+ExtendedValue MultiplyRounded(ExtendedValue value, std::uint64_t factor);
+
+// The magnitude rounded to an integer, ties to even; it must be below 2^63.
+std::uint64_t RoundToInteger(ExtendedValue value);
+
+// The nearest double, ties to even; subnormal results are rounded once, too
+// large ones become an infinity. A zero keeps its sign.
+double RoundToDouble(ExtendedValue value);
+
+namespace extended_detail {
+
+// floor(dividend / divisor) for a dividend below 2^63 whose quotient is below
+// 2^32, with the remainder. A hardware 64-bit division is slow on common
+// processors, so the quotient is estimated in double precision (off by less
+// than 2^-19, so the truncated estimate is within one) and corrected exactly.
+inline std::uint64_t DivideSmallQuotient(std::uint64_t dividend, std::uint32_t divisor,
+                                         double reciprocal, std::uint64_t& remainder) {
+    const double estimate = static_cast<double>(static_cast<std::int64_t>(dividend)) * reciprocal;
+    auto quotient = static_cast<std::uint64_t>(static_cast<std::int64_t>(estimate));
+    // In [-divisor, 2 * divisor): the product may exceed the dividend by one divisor.
+    auto rest = static_cast<std::int64_t>(dividend - quotient * divisor);
+    if (rest < 0) {
+        --quotient;
+        rest += divisor;
+    } else if (rest >= static_cast<std::int64_t>(divisor)) {
+        ++quotient;
+        rest -= divisor;
+    }
+    remainder = static_cast<std::uint64_t>(rest);
+    return quotient;
+}
+
+}  // namespace extended_detail
+
+inline ExtendedValue DivideRounded(ExtendedValue value, std::uint32_t divisor) {
+    if (value.significand == 0) return value;
+    // Scale the dividend by 2^shift so that the quotient has exactly 64 bits:
+    // with the divisor's top bit aligned to bit 63, a significand below it
+    // needs one more bit. shift is 0 to 31 for divisors up to 2^31.
+    const int width = std::bit_width(divisor);
+    const std::uint64_t alignedDivisor = std::uint64_t{divisor} << (64 - width);
+    const int shift = width - (value.significand >= alignedDivisor ? 1 : 0);
+    // Long division of the 96-bit dividend in two 32-bit quotient steps; both
+    // steps' dividends are below 2^63 (the second one below divisor * 2^32).
+    const double reciprocal = 1.0 / static_cast<double>(divisor);
+    std::uint64_t remainder = 0;
+    const std::uint64_t upperQuotient = extended_detail::DivideSmallQuotient(
+        value.significand >> (32 - shift), divisor, reciprocal, remainder);
+    const std::uint64_t middle = (remainder << 32) | ((value.significand << shift) & 0xFFFF'FFFFu);
+    std::uint64_t quotient =
+        (upperQuotient << 32) |
+        extended_detail::DivideSmallQuotient(middle, divisor, reciprocal, remainder);
+    std::int32_t exponent = value.exponent - shift;
+    const std::uint64_t twiceRemainder = remainder * 2;
+    if (twiceRemainder > divisor || (twiceRemainder == divisor && (quotient & 1) != 0)) {
+        if (++quotient == 0) {
+            quotient = std::uint64_t{1} << 63;
+            ++exponent;
+        }
+    }
+    return {quotient, exponent, value.negative};
+}
+
+}  // namespace marrowick

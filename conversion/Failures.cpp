@@ -1,0 +1,34 @@
+#include "conversion/Failures.h"
+
+#include "conversion/FileLayer.h"
+
+namespace marrowick {
+
+FileIoError::FileIoError(int code)
+    : ConversionFailure(FileIoMessage(code)), code_(HostNumber(code)) {}
+
+IntegerTextError::IntegerTextError(std::string_view text)
+    : ConversionFailure("'" + std::string(text) + "' is not a valid integer value") {}
+
+std::string FileIoMessage(int code) {
+    if (code >= kUnmappedHostError) return "I/O error " + std::to_string(HostNumber(code));
+    switch (code) {
+        case 2: return "File not found";
+        case 3: return "Invalid filename";
+        case 4: return "Too many open files";
+        case 5: return "File access denied";
+        case 100: return "Read beyond end of file";
+        case 101: return "Disk full";
+        case 106: return "Invalid numeric input";
+        default: return "I/O error " + std::to_string(code);
+    }
+}
+
+std::string FailureDisplayText(std::string_view message) {
+    std::string text(message);
+    // Compared as unsigned bytes: bytes above 127 count as codes above ".".
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+}  // namespace marrowick

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace marrowick {
+
+// A failure that ends a conversion run. The message is a byte string and may
+// hold any byte (a NUL included), so callers use Message(), not what().
+class ConversionFailure : public std::exception {
+public:
+    explicit ConversionFailure(std::string message) : message_(std::move(message)) {}
+    const std::string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// A file operation failed; Code() is the error code that the check reported.
+class FileIoError : public ConversionFailure {
+public:
+    explicit FileIoError(int code);
+    int Code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// An integer text (base unit or month value) is not valid.
+class IntegerTextError : public ConversionFailure {
+public:
+    explicit IntegerTextError(std::string_view text);
+};
+
+// The division by the base unit is impossible (base unit 0).
+class PriceArithmeticError : public ConversionFailure {
+public:
+    using ConversionFailure::ConversionFailure;
+};
+
+// The message of a file failure code: the fixed texts of codes 2, 3, 4, 5,
+// 100, 101 and 106, and "I/O error N" for every other code.
+std::string FileIoMessage(int code);
+
+// The text a failure display shows: a "." is appended when the message is not
+// empty and its last byte has a code above that of ".". Shared by every front end.
+std::string FailureDisplayText(std::string_view message);
+
+}  // namespace marrowick

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace marrowick {
+
+// An open file of the host: a descriptor on POSIX, a HANDLE on Windows.
+using FileHandle = std::intptr_t;
+
+// The host file operations a conversion uses. None of them throws: each
+// returns 0 or the error code that the I/O check reports (2 no such file,
+// 3 missing folder, 4 too many open files, 5 access denied, 32 sharing
+// conflict, otherwise the host's own error number).
+//
+// Tests substitute their own implementation to make any single operation fail.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Opens an existing file for reading; others may read it, no one may write
+    // it while it is held. An empty path is the process's standard input.
+    virtual int OpenForReading(const std::string& path, FileHandle& file) = 0;
+
+    // Creates the file or empties an existing one, but only once the file is
+    // held for writing: a refused open leaves an existing file as it was. An
+    // empty path is the process's standard output.
+    virtual int OpenForWriting(const std::string& path, FileHandle& file) = 0;
+
+    // One read of at most `capacity` bytes; `count` 0 means the end of the
+    // file (a broken pipe included).
+    virtual int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t& count) = 0;
+
+    // Hands all `count` bytes to the host.
+    virtual int Write(FileHandle file, const char* bytes, std::size_t count) = 0;
+
+    // Releases the file (standard streams are left open). The handle is
+    // released even when the host reports a failure.
+    virtual int Close(FileHandle file) = 0;
+
+    // True for a terminal, a printer port or another character device.
+    virtual bool IsCharacterDevice(FileHandle file) = 0;
+};
+
+// Host error numbers that have no code of their own are reported as they
+// are, marked so that a number which happens to equal one of the codes above
+// (EIO is 5 on Linux) still reads "I/O error N" and not that code's message.
+inline constexpr int kUnmappedHostError = 1 << 30;
+constexpr int UnmappedHostError(int error) noexcept { return kUnmappedHostError | error; }
+// The host's own number of a code, whether marked or not.
+constexpr int HostNumber(int code) noexcept {
+    return code >= kUnmappedHostError ? code & ~kUnmappedHostError : code;
+}
+
+// The file system of the machine the program runs on.
+FileSystem& HostFileSystem();
+
+}  // namespace marrowick

@@ -1,0 +1,168 @@
+// The file layer on POSIX hosts. Share modes are advisory flock() locks: a
+// shared one on the input, an exclusive one on the output, so the same file as
+// input and output, or a file another running copy converts, is refused.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "conversion/FileLayer.h"
+
+namespace marrowick {
+namespace {
+
+constexpr FileHandle kStandardInput = -10;
+constexpr FileHandle kStandardOutput = -11;
+
+int Descriptor(FileHandle file) {
+    if (file == kStandardInput) return STDIN_FILENO;
+    if (file == kStandardOutput) return STDOUT_FILENO;
+    return static_cast<int>(file);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status{};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The codes of the conditions the messages name; any other error as it is.
+int MapError(int error) {
+    switch (error) {
+        case EMFILE:
+        case ENFILE: return 4;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return 5;
+        default: return UnmappedHostError(error);
+    }
+}
+
+int MapOpenError(int error, const std::string& path) {
+    if (error == ENOTDIR) return 3;
+    if (error == ENOENT) {
+        // One error number for both: tell a missing file from a missing folder.
+        const auto slash = path.find_last_of('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        return IsFolder(folder) ? 2 : 3;
+    }
+    return MapError(error);
+}
+
+int OpenDescriptor(const std::string& path, int flags, int& fd) {
+    // A NUL inside the name would silently name another file.
+    if (path.find('\0') != std::string::npos) return UnmappedHostError(EINVAL);
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? MapOpenError(errno, path) : 0;
+}
+
+// Takes the lock without waiting: 32 when another open holds it. A file
+// system without locks converts all the same.
+int Lock(int fd, int operation) {
+    int result;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return 0;
+    if (errno == EWOULDBLOCK) return 32;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+    return MapError(errno);
+}
+
+// Releases `fd` after a failed step and passes that step's code on.
+int Abandon(int fd, int code) {
+    ::close(fd);
+    return code;
+}
+
+class PosixFileSystem final : public FileSystem {
+public:
+    int OpenForReading(const std::string& path, FileHandle& file) override {
+        if (path.empty()) {
+            file = kStandardInput;
+            return 0;
+        }
+        int fd = -1;
+        if (const int code = OpenDescriptor(path, O_RDONLY, fd); code != 0) return code;
+        struct stat status{};
+        if (::fstat(fd, &status) != 0) return Abandon(fd, MapError(errno));
+        if (S_ISDIR(status.st_mode)) return Abandon(fd, 5);
+        if (const int code = Lock(fd, LOCK_SH); code != 0) return Abandon(fd, code);
+        file = fd;
+        return 0;
+    }
+
+    int OpenForWriting(const std::string& path, FileHandle& file) override {
+        if (path.empty()) {
+            file = kStandardOutput;
+            return 0;
+        }
+        // Not O_TRUNC: the file is emptied only once the lock is held, so a
+        // refused open leaves its content alone.
+        int fd = -1;
+        if (const int code = OpenDescriptor(path, O_WRONLY | O_CREAT, fd); code != 0) return code;
+        if (const int code = Lock(fd, LOCK_EX); code != 0) return Abandon(fd, code);
+        struct stat status{};
+        if (::fstat(fd, &status) != 0) return Abandon(fd, MapError(errno));
+        if (S_ISREG(status.st_mode) && status.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+            return Abandon(fd, MapError(errno));
+        }
+        file = fd;
+        return 0;
+    }
+
+    int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t& count) override {
+        count = 0;
+        for (;;) {
+            const ssize_t n = ::read(Descriptor(file), buffer, capacity);
+            if (n >= 0) {
+                count = static_cast<std::size_t>(n);
+                return 0;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EPIPE) return 0;  // a broken pipe is the end of the file
+            return MapError(errno);
+        }
+    }
+
+    int Write(FileHandle file, const char* bytes, std::size_t count) override {
+        while (count > 0) {
+            const ssize_t n = ::write(Descriptor(file), bytes, count);
+            if (n > 0) {
+                bytes += n;
+                count -= static_cast<std::size_t>(n);
+            } else if (n == 0) {
+                return UnmappedHostError(EIO);
+            } else if (errno != EINTR) {
+                return MapError(errno);
+            }
+        }
+        return 0;
+    }
+
+    int Close(FileHandle file) override {
+        if (file == kStandardInput || file == kStandardOutput) return 0;
+        // Not retried on EINTR: the descriptor is gone either way.
+        if (::close(Descriptor(file)) != 0 && errno != EINTR) return MapError(errno);
+        return 0;
+    }
+
+    bool IsCharacterDevice(FileHandle file) override {
+        struct stat status{};
+        return ::fstat(Descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
+    }
+};
+
+}  // namespace
+
+FileSystem& HostFileSystem() {
+    static PosixFileSystem files;
+    return files;
+}
+
+}  // namespace marrowick

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "conversion/ExtendedArithmetic.h"
+#include "conversion/Failures.h"
+#include "conversion/PriceLines.h"
+
+namespace marrowick {
+
+namespace {
+
+constexpr std::uint64_t kTenToThe17 = 100'000'000'000'000'000u;
+
+// 10^d for 1 <= d <= 9, divided with constant divisors so that no hardware
+// division is needed.
+ExtendedValue DivideByPowerOfTen(ExtendedValue value, int d) {
+    switch (d) {
+        case 1: return DivideRounded(value, 10u);
+        case 2: return DivideRounded(value, 100u);
+        case 3: return DivideRounded(value, 1'000u);
+        case 4: return DivideRounded(value, 10'000u);
+        case 5: return DivideRounded(value, 100'000u);
+        case 6: return DivideRounded(value, 1'000'000u);
+        case 7: return DivideRounded(value, 10'000'000u);
+        case 8: return DivideRounded(value, 100'000'000u);
+        default: return DivideRounded(value, 1'000'000'000u);
+    }
+}
+
+template <std::uint64_t Divisor>
+std::uint64_t DivideHalfUp(std::uint64_t t) {
+    return (t + Divisor / 2) / Divisor;
+}
+
+// The digits d0 ... d18 (t written with 19 digits) rounded half up after
+// digit scale + 7, as one number: the integer part and six decimals.
+// scale <= 11; at 11 nothing is dropped.
+std::uint64_t KeepSixDecimals(std::uint64_t t, int scale) {
+    switch (scale) {
+        case 0: return DivideHalfUp<100'000'000'000u>(t);
+        case 1: return DivideHalfUp<10'000'000'000u>(t);
+        case 2: return DivideHalfUp<1'000'000'000u>(t);
+        case 3: return DivideHalfUp<100'000'000u>(t);
+        case 4: return DivideHalfUp<10'000'000u>(t);
+        case 5: return DivideHalfUp<1'000'000u>(t);
+        case 6: return DivideHalfUp<100'000u>(t);
+        case 7: return DivideHalfUp<10'000u>(t);
+        case 8: return DivideHalfUp<1'000u>(t);
+        case 9: return DivideHalfUp<100u>(t);
+        case 10: return DivideHalfUp<10u>(t);
+        default: return t;
+    }
+}
+
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the two digits of `pair` (below 100) just before `end`.
+char* PutPair(char* end, std::uint64_t pair) {
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
+    return end;
+}
+
+// Prices of 10^11 and more (never computed, but any double is accepted):
+// E >= 11 leaves nothing to round, and the digits after d18 are zeros.
+std::string FormatLargeMagnitude(bool negative, std::uint64_t t, int scale) {
+    std::array<char, 19> digits{};
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        *it = static_cast<char>('0' + t % 10);
+        t /= 10;
+    }
+    const auto digit = [&digits](int index) {
+        return index < 19 ? digits[static_cast<std::size_t>(index)] : '0';
+    };
+    std::string text;
+    if (negative) text += '-';
+    for (int i = digits[0] == '0' ? 1 : 0; i <= scale + 1; ++i) text += digit(i);
+    text += '.';
+    for (int i = scale + 2; i <= scale + 7; ++i) text += digit(i);
+    return text;
+}
+
+}  // namespace
+
+double ComputePrice(std::string_view baseUnitText, std::string_view valueText) {
+    const std::int32_t base = ParseIntegerText(baseUnitText);
+    const std::int32_t value = ParseIntegerText(valueText);
+    if (base == 0) {
+        throw PriceArithmeticError(value == 0 ? "Invalid floating point operation"
+                                              : "Floating point division by zero");
+    }
+    ExtendedValue quotient = DivideRounded(ExtendedFromInt32(value), 25u);
+    const std::uint32_t baseMagnitude =
+        base < 0 ? 0u - static_cast<std::uint32_t>(base) : static_cast<std::uint32_t>(base);
+    quotient = DivideRounded(quotient, baseMagnitude);
+    quotient.negative = quotient.negative != (base < 0);  // 0 / -100 is -0
+    return RoundToDouble(quotient);
+}
+
+// NaNs and infinities never come from ComputePrice; they are written as
+// "NAN" and "INF", with the minus sign when the sign bit is set.
+std::string FormatPrice(double price) {
+    const bool negative = std::signbit(price);
+    if (!std::isfinite(price)) {
+        return std::string(negative ? "-" : "") + (std::isnan(price) ? "NAN" : "INF");
+    }
+    ExtendedValue a = ExtendedFromDouble(price);
+    a.negative = false;
+    // Scale a to below 16 by powers of ten. For a computed price d is at most
+    // 7, so the cap at 10^9 (exactly divisible in one step) only matters for
+    // magnitudes of 2^34 and more, which then take several rounded steps.
+    int scale = 0;
+    constexpr std::uint64_t kTenAsSignificand = std::uint64_t{10} << 60;
+    if (a.exponent > 3 || (a.exponent == 3 && a.significand >= kTenAsSignificand)) {
+        for (;;) {
+            const int d = std::min(a.exponent * 19728 / 65536, 9);
+            if (d == 0) break;
+            scale += d;
+            a = DivideByPowerOfTen(a, d);
+        }
+    }
+    // Below 1.6 * 10^18: the lead digit d0 is 0 or 1, then 18 digits.
+    const std::uint64_t t = RoundToInteger(MultiplyRounded(a, kTenToThe17));
+    if (scale > 11) return FormatLargeMagnitude(negative, t, scale);
+
+    const std::uint64_t kept = KeepSixDecimals(t, scale);
+    std::uint64_t integerPart = kept / 1'000'000;
+    const std::uint64_t decimals = kept % 1'000'000;
+
+    std::array<char, 32> buffer;
+    char* const end = buffer.data() + buffer.size();
+    char* p = PutPair(end, decimals % 100);
+    p = PutPair(p, decimals / 100 % 100);
+    p = PutPair(p, decimals / 10'000);
+    *--p = '.';
+    while (integerPart >= 100) {
+        p = PutPair(p, integerPart % 100);
+        integerPart /= 100;
+    }
+    if (integerPart >= 10) {
+        p = PutPair(p, integerPart);
+    } else {
+        *--p = static_cast<char>('0' + integerPart);
+    }
+    if (negative) *--p = '-';
+    return std::string(p, end);
+}
+
+}  // namespace marrowick

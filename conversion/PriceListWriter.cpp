@@ -1,0 +1,48 @@
+#include "conversion/PriceListWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace marrowick {
+
+PriceListWriter::PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending)
+    : files_(files), file_(file), pending_(pending), characterDevice_(files.IsCharacterDevice(file)) {}
+
+PriceListWriter::~PriceListWriter() {
+    // A failed run: release the file, and let the bytes still buffered go.
+    if (open_) files_.Close(file_);
+}
+
+void PriceListWriter::WriteText(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), kBufferSize - count_);
+        std::memcpy(buffer_.data() + count_, text.data(), n);
+        count_ += n;
+        text.remove_prefix(n);
+        if (count_ == kBufferSize) WriteOut();
+    }
+}
+
+void PriceListWriter::WriteLineEnd() {
+    WriteText("\r\n");
+    if (characterDevice_) WriteOut();
+}
+
+void PriceListWriter::Flush() { WriteOut(); }
+
+void PriceListWriter::Close() {
+    if (WriteOut() != 0) return;  // kept open; the destructor releases it
+    open_ = false;
+    pending_.Record(files_.Close(file_));
+}
+
+int PriceListWriter::WriteOut() {
+    if (count_ == 0) return 0;
+    const std::size_t n = count_;
+    count_ = 0;
+    const int code = files_.Write(file_, buffer_.data(), n);
+    pending_.Record(code);
+    return code;
+}
+
+}  // namespace marrowick

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "conversion/FileLayer.h"
+#include "conversion/IoCheck.h"
+
+namespace marrowick {
+
+// The open price list file with its 128-byte output buffer. Nothing here
+// throws: a failed write-out or release records its code in `pending`.
+// A writer still open when destroyed (a run that failed) releases its file
+// without writing out what the buffer still holds.
+class PriceListWriter {
+public:
+    static constexpr std::size_t kBufferSize = 128;
+
+    PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending);
+    ~PriceListWriter();
+    PriceListWriter(const PriceListWriter&) = delete;
+    PriceListWriter& operator=(const PriceListWriter&) = delete;
+
+    // Appends the bytes; a full buffer is written out at once, mid-text if need be.
+    void WriteText(std::string_view text);
+    // Appends CR LF; a character device then gets the buffer written out.
+    void WriteLineEnd();
+    // Writes out the buffer.
+    void Flush();
+    // Writes out the buffer, then releases the file; a failed write-out
+    // keeps the file open (the destructor then releases it).
+    void Close();
+
+private:
+    // Hands the buffer to the host in one write and empties it first, so
+    // refused bytes are lost. Returns the code it recorded, or 0.
+    int WriteOut();
+
+    FileSystem& files_;
+    FileHandle file_;
+    PendingIoCode& pending_;
+    bool open_ = true;
+    bool characterDevice_;
+    std::array<char, kBufferSize> buffer_{};
+    std::size_t count_ = 0;
+};
+
+}  // namespace marrowick

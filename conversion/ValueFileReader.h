@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "conversion/FileLayer.h"
+#include "conversion/IoCheck.h"
+
+namespace marrowick {
+
+// One row of the redemption value file as read. Each read replaces its field
+// entirely, so one instance serves every row of a run.
+struct RedemptionRecord {
+    char seriesLetter = 0;
+    std::string seriesText;             // "EE" for N, else the letter itself
+    std::string valueYear;              // at most 4 bytes
+    std::string valueMonth;             // at most 2 bytes
+    std::string issueYear;              // at most 4 bytes
+    std::array<std::string, 12> monthValues;  // at most 6 bytes each; [0] is issue month 01
+};
+
+// Reads the value file byte by byte through a 128-byte block. CR ends a line
+// (with an LF after it, or alone); a Ctrl-Z or the physical end ends the data
+// and is never passed. A failed block read records its code in `pending` and
+// reads as the end of the data, without marking it: the next read tries again.
+class ValueFileReader {
+public:
+    static constexpr std::size_t kBlockSize = 128;
+    static constexpr char kCtrlZ = 26;
+
+    ValueFileReader(FileSystem& files, FileHandle file, PendingIoCode& pending) noexcept
+        : files_(files), file_(file), pending_(pending) {}
+
+    // True when no data is left; consumes nothing.
+    bool AtEndOfData();
+    // The next byte, consumed; Ctrl-Z (not consumed) at the end of the data.
+    char NextChar();
+    // Up to `maxLength` bytes, stopping before a CR or the end of the data.
+    std::string NextField(std::size_t maxLength);
+    // Passes the rest of the line and its line end: CR, CR LF, or an LF alone.
+    void SkipToNextLine();
+
+    // Fills the series and the three head fields, checking after each read.
+    void ReadRecordHead(RedemptionRecord& record);
+    // Fills and returns month value `month` (1 to 12) after its check; the
+    // twelfth also passes the rest of the line. "NO PAY" and six blanks read as "0".
+    const std::string& ReadMonthValue(RedemptionRecord& record, int month);
+
+private:
+    // The byte at the position, reading the next block when the block is
+    // used up; false at the end of the data or after a failed read.
+    bool Peek(char& byte);
+
+    FileSystem& files_;
+    FileHandle file_;
+    PendingIoCode& pending_;
+    std::array<char, kBlockSize> block_{};
+    std::size_t count_ = 0;
+    std::size_t position_ = 0;
+    bool endOfFile_ = false;
+};
+
+}  // namespace marrowick

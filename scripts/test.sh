@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs the whole test suite.
+# Usage: scripts/test.sh [PRESET]   (dev by default; asan for the sanitizers)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-dev}
+scripts/setup.sh
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)"

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MemoryFileSystem.h"
+#include "conversion/ConvertValueFile.h"
+#include "conversion/Failures.h"
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace marrowick {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::MemoryFileSystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The message of the failure a run raises, or nullopt on success.
+template <typename Run>
+std::optional<std::string> FailureOf(Run run) {
+    try {
+        run();
+    } catch (const ConversionFailure& failure) {
+        return failure.Message();
+    }
+    return std::nullopt;
+}
+
+// A row whose twelve value fields all hold `value` (six bytes).
+std::string Row(const std::string& head, const std::string& value) {
+    std::string row = head;
+    for (int k = 0; k < 12; ++k) row += value;
+    return row + "\r\n";
+}
+
+// The twelve lines of a row whose months all have the price text `price`.
+std::string Lines(const std::string& issueYear, const std::string& series,
+                  const std::string& price, const std::string& date) {
+    std::string lines;
+    for (int month = 1; month <= 12; ++month) {
+        lines += issueYear + (month < 10 ? "0" : "") + std::to_string(month) + series + ", " +
+                 price + ", " + date + "\r\n";
+    }
+    return lines;
+}
+
+const std::string kRow1 = Row("N2004061999", "  1234");
+const std::string kRow2 = Row("E2004061980", "011062");
+const std::string kRow3 = Row("I2004062001", "NO PAY");
+const std::string kLines1 = Lines("1999", "EE", "0.493600", "06/2004");
+const std::string kLines2 = Lines("1980", "E", "4.424800", "06/2004");
+const std::string kLines3 = Lines("2001", "I", "0.000000", "06/2004");
+
+class ConvertValueFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("marrowick-" + std::string(test->name()) + "-" +
+                                            std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path dir_;
+};
+
+struct RunCase {
+    const char* name;
+    std::string input;
+    std::string baseUnit;
+    std::optional<std::string> failure;
+    std::string output;
+};
+
+TEST_F(ConvertValueFileTest, ConvertsRowsAndStopsAtTheFirstFailure) {
+    const RunCase cases[] = {
+        {"ThreeRows", kRow1 + kRow2 + kRow3, "100", {}, kLines1 + kLines2 + kLines3},
+        {"EmptyInputNeverReadsTheBaseUnit", "", "abc", {}, ""},
+        {"CtrlZFirstIsAnEmptyFile", "\x1a" + kRow1, "abc", {}, ""},
+        {"CtrlZStartsLineFive", kRow1 + kRow2 + kRow1 + kRow2 + "\x1a" + kRow3 + "junk", "100", {},
+         kLines1 + kLines2 + kLines1 + kLines2},
+        {"BadBaseUnit", kRow1, "abc", "'abc' is not a valid integer value", ""},
+        {"EmptyBaseUnit", kRow1, "", "'' is not a valid integer value", ""},
+        {"BadBaseUnitWinsOverBadValue", Row("N2004061999", "12a456"), "abc",
+         "'abc' is not a valid integer value", ""},
+        {"ZeroBaseUnit", kRow1, "0", "Floating point division by zero", ""},
+        {"ZeroBaseUnitAndNoPay", kRow3, "0", "Invalid floating point operation", ""},
+        {"BadValueInRowThree", kRow1 + kRow2 + Row("N2004061999", "  12.5") + kRow1, "100",
+         "'  12.5' is not a valid integer value", kLines1 + kLines2},
+        {"BlankLineAfterTheLastRow", kRow1 + kRow2 + "\r\n", "100",
+         "'' is not a valid integer value", kLines1 + kLines2},
+        {"LfLineEndsKeepEveryRow", "N2004061999" + std::string(72, '1') + "\n" +
+                                        "E2004061980" + std::string(72, '2') + "\n",
+         "100", {},
+         Lines("1999", "EE", "44.444400", "06/2004") + Lines("1980", "E", "88.888800", "06/2004")},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir_ / "values.asc";
+        const fs::path output = dir_ / "prices.csv";
+        WriteFile(input, c.input);
+        WriteFile(output, "old content");  // emptied by every run that opens it
+        EXPECT_EQ(FailureOf([&] { ConvertValueFile(input.string(), output.string(), c.baseUnit); }),
+                  c.failure);
+        EXPECT_EQ(ReadFile(output), c.output);
+    }
+}
+
+TEST_F(ConvertValueFileTest, ConvertsARealValueFile) {
+    const fs::path output = dir_ / "prices.csv";
+    ConvertValueFile(MARROWICK_TEST_DATA_DIR "/sb202106.asc", output.string(), "100");
+    std::istringstream text(ReadFile(output));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 660u * 12);
+    EXPECT_EQ(lines[0], "198001E, 4.424800, 06/2021\r");
+    EXPECT_EQ(lines[6], "198007E, 0.000000, 06/2021\r");       // six blanks
+    EXPECT_EQ(lines[264 * 12], "202101EE, 0.000000, 06/2021\r");  // NO PAY
+    EXPECT_EQ(lines[286 * 12], "199901EE, 1.087600, 06/2021\r");
+    EXPECT_EQ(lines[538 * 12], "199901I, 3.381600, 06/2021\r");
+    EXPECT_TRUE(ReadFile(output).ends_with("\r\n"));
+}
+
+TEST_F(ConvertValueFileTest, FileFailuresNameTheirCauseAndSpareOtherFiles) {
+    const fs::path input = dir_ / "values.asc";
+    const fs::path output = dir_ / "prices.csv";
+    const fs::path folder = dir_ / "folder";
+    WriteFile(input, kRow1);
+    fs::create_directory(folder);
+    struct Case {
+        const char* name;
+        fs::path input;
+        fs::path output;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"MissingInput", dir_ / "missing.asc", output, "File not found"},
+        {"InputInMissingFolder", dir_ / "no" / "values.asc", output, "Invalid filename"},
+        {"InputIsAFolder", folder, output, "File access denied"},
+        {"OutputInMissingFolder", input, dir_ / "no" / "prices.csv", "Invalid filename"},
+        {"OutputUnderAFile", input, input / "prices.csv", "Invalid filename"},
+        {"OutputIsAFolder", input, folder, "File access denied"},
+        {"SameFileTwice", input, input, "I/O error 32"},
+        {"NulInTheName", input, dir_ / "prices\0.csv"s, "I/O error 22"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(output, "kept");
+        EXPECT_EQ(FailureOf([&] { ConvertValueFile(c.input.string(), c.output.string(), "100"); }),
+                  c.message);
+        EXPECT_EQ(ReadFile(output), "kept");
+        EXPECT_EQ(ReadFile(input), kRow1);
+        EXPECT_FALSE(fs::exists(dir_ / "prices"));
+    }
+    // A failed run holds nothing: the same files convert at once.
+    ConvertValueFile(input.string(), output.string(), "100");
+    EXPECT_EQ(ReadFile(output), kLines1);
+}
+
+TEST_F(ConvertValueFileTest, PathsLongerThanTwoHundredFiftyNineBytesNameTheirFile) {
+    fs::path folder = dir_;
+    for (int i = 0; i < 6; ++i) folder /= std::string(50, static_cast<char>('a' + i));
+    fs::create_directories(folder);
+    const fs::path input = folder / "values.asc";
+    const fs::path output = folder / "prices.csv";
+    ASSERT_GT(output.string().size(), 300u);
+    WriteFile(input, kRow1);
+    ConvertValueFile(input.string(), output.string(), "100");
+    EXPECT_EQ(ReadFile(output), kLines1);
+}
+
+#ifndef _WIN32
+TEST_F(ConvertValueFileTest, AFullDiskReportsTheHostNumber) {
+    const fs::path input = dir_ / "values.asc";
+    WriteFile(input, kRow1);
+    EXPECT_EQ(FailureOf([&] { ConvertValueFile(input.string(), "/dev/full", "100"); }),
+              "I/O error 28");
+}
+
+TEST_F(ConvertValueFileTest, AReadOnlyOutputIsDeniedEvenToAdministrators) {
+    const fs::path input = dir_ / "values.asc";
+    const fs::path output = dir_ / "prices.csv";
+    WriteFile(input, kRow1);
+    WriteFile(output, "kept");
+    fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(input, fs::perms::all);
+
+    // Root may write any file, so the run happens in a child that gives up root.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+                ::_exit(3);
+            }
+        }
+        const auto message =
+            FailureOf([&] { ConvertValueFile(input.string(), output.string(), "100"); });
+        const std::string text = message.value_or("no failure");
+        const bool written = ::write(channel[1], text.data(), text.size()) ==
+                             static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(message, "File access denied");
+    EXPECT_EQ(ReadFile(output), "kept");
+}
+#endif
+
+// Every operation of a three-row run made to fail in turn: the run reports
+// that failure, does nothing after it but release its files, and leaves
+// exactly the bytes the host had accepted before it.
+TEST(ConvertValueFileFaults, EveryFailingOperationEndsTheRunWhereItHappened) {
+    for (const bool characterDevice : {false, true}) {
+        SCOPED_TRACE(characterDevice ? "character device" : "regular file");
+        MemoryFileSystem clean;
+        clean.input = kRow1 + kRow2 + kRow3;
+        clean.characterDevice = characterDevice;
+        ConvertValueFile("in", "out", "100", clean);
+        ASSERT_EQ(clean.output, kLines1 + kLines2 + kLines3);
+
+        for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
+            SCOPED_TRACE("operation " + std::to_string(failing));
+            MemoryFileSystem files;
+            files.input = clean.input;
+            files.characterDevice = characterDevice;
+            files.fault = MemoryFileSystem::Fault{failing, 1000 + static_cast<int>(failing)};
+            EXPECT_EQ(FailureOf([&] { ConvertValueFile("in", "out", "100", files); }),
+                      "I/O error " + std::to_string(1000 + failing));
+
+            // The same operations as the clean run up to the failure, then releases only.
+            ASSERT_GE(files.log.size(), failing + 1);
+            EXPECT_TRUE(std::equal(files.log.begin(), files.log.begin() + static_cast<long>(failing) + 1,
+                                   clean.log.begin()));
+            for (std::size_t i = failing + 1; i < files.log.size(); ++i) {
+                const auto op = files.log[i];
+                EXPECT_TRUE(op == MemoryFileSystem::Op::CloseInput ||
+                            op == MemoryFileSystem::Op::CloseOutput)
+                    << "operation " << i << " after the failure";
+            }
+            EXPECT_EQ(files.openFiles, 0);
+
+            std::string accepted;
+            std::size_t write = 0;
+            for (std::size_t i = 0; i < failing; ++i) {
+                if (clean.log[i] == MemoryFileSystem::Op::Write) accepted += clean.writes[write++];
+            }
+            EXPECT_EQ(files.output, accepted);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marrowick

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "conversion/FileLayer.h"
+
+namespace marrowick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Share modes: what one open of a file lets a second open do.
+TEST(HostFileSystem, AFileBeingWrittenCanBeNeitherReadNorWrittenAgain) {
+    const fs::path path = fs::temp_directory_path() / "marrowick-share-modes.txt";
+    std::ofstream(path) << "content";
+    FileSystem& files = HostFileSystem();
+
+    FileHandle reading = 0;
+    ASSERT_EQ(files.OpenForReading(path.string(), reading), 0);
+    FileHandle second = 0;
+    EXPECT_EQ(files.OpenForReading(path.string(), second), 0) << "readers share the file";
+    EXPECT_EQ(files.Close(second), 0);
+    FileHandle writing = 0;
+    EXPECT_EQ(files.OpenForWriting(path.string(), writing), 32);
+    EXPECT_EQ(files.Close(reading), 0);
+
+    ASSERT_EQ(files.OpenForWriting(path.string(), writing), 0);
+    EXPECT_EQ(files.OpenForReading(path.string(), second), 32);
+    EXPECT_EQ(files.OpenForWriting(path.string(), second), 32);
+    EXPECT_EQ(files.Close(writing), 0);
+    fs::remove(path);
+}
+
+TEST(HostFileSystem, ReadsAndWritesBytesUnchanged) {
+    const fs::path path = fs::temp_directory_path() / "marrowick-bytes.bin";
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    FileSystem& files = HostFileSystem();
+    FileHandle file = 0;
+    ASSERT_EQ(files.OpenForWriting(path.string(), file), 0);
+    EXPECT_FALSE(files.IsCharacterDevice(file));
+    EXPECT_EQ(files.Write(file, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(files.Close(file), 0);
+
+    ASSERT_EQ(files.OpenForReading(path.string(), file), 0);
+    std::string read;
+    char block[128];
+    std::size_t count = 0;
+    while (files.Read(file, block, sizeof block, count) == 0 && count != 0) read.append(block, count);
+    EXPECT_EQ(files.Close(file), 0);
+    EXPECT_EQ(read, bytes);
+    fs::remove(path);
+}
+
+}  // namespace
+}  // namespace marrowick

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "MemoryFileSystem.h"
+#include "conversion/PriceLines.h"
+
+namespace marrowick {
+namespace {
+
+using testing::MemoryFileSystem;
+using Op = MemoryFileSystem::Op;
+
+RedemptionRecord Record(const std::string& series) {
+    RedemptionRecord record;
+    record.seriesText = series;
+    record.valueYear = "2004";
+    record.valueMonth = "06";
+    record.issueYear = "1999";
+    return record;
+}
+
+std::array<double, 12> Prices() {
+    std::array<double, 12> prices{};
+    for (std::size_t k = 0; k < 12; ++k) prices[k] = 0.4936 + static_cast<double>(k);
+    return prices;
+}
+
+// Runs `write` against an open output of `files`; returns the failure's
+// message, or "" when none was raised.
+template <typename Write>
+std::string WithOutput(MemoryFileSystem& files, Write write) {
+    PendingIoCode pending;
+    FileHandle handle = 0;
+    files.OpenForWriting("out", handle);
+    try {
+        PriceListWriter output(files, handle, pending);
+        write(output, pending);
+    } catch (const FileIoError& failure) {
+        return failure.Message();
+    }
+    return "";
+}
+
+TEST(WritePriceLines, LaysOutTwelveLinesOfSymbolPriceAndDate) {
+    MemoryFileSystem files;
+    WithOutput(files, [](PriceListWriter& output, PendingIoCode& pending) {
+        WritePriceLines(output, Record("EE"), Prices(), pending);
+        WritePriceLines(output, Record("I"), Prices(), pending);
+        output.Close();
+    });
+    std::string expected;
+    for (const std::string series : {"EE", "I"}) {
+        const char* months[] = {"01", "02", "03", "04", "05", "06",
+                                "07", "08", "09", "10", "11", "12"};
+        for (int k = 0; k < 12; ++k) {
+            expected += "1999" + std::string(months[k]) + series + ", " + std::to_string(k) +
+                        ".493600, 06/2004\r\n";
+        }
+    }
+    EXPECT_EQ(files.output, expected);
+    EXPECT_EQ(files.output.substr(0, 29), "199901EE, 0.493600, 06/2004\r\n");
+}
+
+TEST(PriceListWriter, HandsTheHostFullBlocksOfOneHundredTwentyEightBytes) {
+    MemoryFileSystem files;
+    WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
+        WritePriceLines(output, Record("EE"), Prices(), pending);
+        EXPECT_EQ(files.writes.size(), 2u);  // 12 lines of 29 or 30 bytes: two full blocks so far
+        output.Flush();
+        output.Close();
+    });
+    ASSERT_EQ(files.writes.size(), 3u);
+    EXPECT_EQ(files.writes[0].size(), 128u);
+    EXPECT_EQ(files.writes[1].size(), 128u);
+    EXPECT_EQ(files.writes[2].size(), files.output.size() - 256);
+    EXPECT_EQ(std::count(files.log.begin(), files.log.end(), Op::CloseOutput), 1);
+}
+
+TEST(PriceListWriter, WritesOutEveryLineToACharacterDevice) {
+    MemoryFileSystem files;
+    files.characterDevice = true;
+    WithOutput(files, [](PriceListWriter& output, PendingIoCode& pending) {
+        WritePriceLines(output, Record("EE"), Prices(), pending);
+    });
+    ASSERT_EQ(files.writes.size(), 12u);
+    EXPECT_EQ(files.writes[0], "199901EE, 0.493600, 06/2004\r\n");
+}
+
+TEST(PriceListWriter, AFailedWriteOutIsReportedAfterTheRestOfItsLine) {
+    MemoryFileSystem files;
+    files.fault = MemoryFileSystem::Fault{1, 1028};  // operation 0 opens the file
+    std::size_t bufferedAfterFailure = 0;
+    const std::string message =
+        WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
+            try {
+                WritePriceLines(output, Record("EE"), Prices(), pending);
+            } catch (const FileIoError&) {
+                // What the buffer still holds is the rest of line 5 after byte 128.
+                output.Flush();
+                bufferedAfterFailure = files.output.size();
+                throw;
+            }
+        });
+    EXPECT_EQ(message, "I/O error 1028");
+    EXPECT_EQ(bufferedAfterFailure, 4 * 29 + 29 - 128u);
+}
+
+TEST(PriceListWriter, ACloseWhoseWriteOutFailsKeepsTheFileUntilTheRunLetsGo) {
+    MemoryFileSystem files;
+    files.fault = MemoryFileSystem::Fault{1, 1028};
+    PendingIoCode pending;
+    FileHandle handle = 0;
+    files.OpenForWriting("out", handle);
+    {
+        PriceListWriter output(files, handle, pending);
+        output.WriteText("unflushed");
+        output.Close();
+        EXPECT_THROW(pending.Check(), FileIoError);
+        EXPECT_EQ(std::count(files.log.begin(), files.log.end(), Op::CloseOutput), 0);
+        output.WriteText("discarded");
+    }
+    EXPECT_EQ(files.log.back(), Op::CloseOutput);  // released, and nothing more written
+    EXPECT_EQ(files.output, "");
+    EXPECT_EQ(files.openFiles, 0);
+}
+
+}  // namespace
+}  // namespace marrowick

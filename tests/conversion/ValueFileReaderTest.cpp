@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MemoryFileSystem.h"
+#include "conversion/ValueFileReader.h"
+
+namespace marrowick {
+namespace {
+
+using namespace std::string_literals;
+using testing::MemoryFileSystem;
+
+// Control bytes spelled out, so expectations stay readable.
+std::string Visible(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\r') shown += "<CR>";
+        else if (c == '\n') shown += "<LF>";
+        else if (c == '\t') shown += "<TAB>";
+        else shown += c;
+    }
+    return shown;
+}
+
+// Reads every row the way a run does, without pricing, so malformed rows
+// show what the reader yields: "series|year|month|issue year|v1 ... v12".
+std::vector<std::string> ReadRows(const std::string& input, std::size_t readLimit) {
+    MemoryFileSystem files;
+    files.input = input;
+    files.readLimit = readLimit;
+    PendingIoCode pending;
+    FileHandle handle = 0;
+    files.OpenForReading("", handle);
+    ValueFileReader reader(files, handle, pending);
+    RedemptionRecord record;
+    std::vector<std::string> rows;
+    while (!reader.AtEndOfData()) {
+        reader.ReadRecordHead(record);
+        std::string row = record.seriesText + "|" + record.valueYear + "|" + record.valueMonth +
+                          "|" + record.issueYear + "|";
+        for (int month = 1; month <= 12; ++month) {
+            row += (month > 1 ? " " : "") + reader.ReadMonthValue(record, month);
+        }
+        rows.push_back(Visible(row));
+        if (rows.size() > 100) break;  // a reader that never ends must not hang the test
+    }
+    return rows;
+}
+
+// A well-formed row: series, value year 2004, month 06, issue year, twelve values.
+std::string Row(char series, const std::string& issueYear, int first) {
+    std::string row = series + "200406"s + issueYear;
+    for (int k = 0; k < 12; ++k) {
+        const std::string value = std::to_string(first + k);
+        row += std::string(6 - value.size(), '0') + value;
+    }
+    return row;
+}
+
+const std::string kValues1 = "1001 1002 1003 1004 1005 1006 1007 1008 1009 1010 1011 1012";
+const std::string kValues2 = "2001 2002 2003 2004 2005 2006 2007 2008 2009 2010 2011 2012";
+std::string Zeros(const std::string& values) {
+    std::string padded;
+    for (std::size_t start = 0; start < values.size(); start += 5) {
+        padded += (start ? " 00" : "00") + values.substr(start, 4);
+    }
+    return padded;
+}
+const std::string kRow1 = "EE|2004|06|1999|" + Zeros(kValues1);
+const std::string kRow2 = "I|2004|06|2001|" + Zeros(kValues2);
+const std::string kLine1 = Row('N', "1999", 1001);
+const std::string kLine2 = Row('I', "2001", 2001);
+
+// A line read after a blank line: the blank line's CR is the series and its LF
+// starts the value year, so every later field takes the bytes three columns left.
+std::string Shifted(const std::string& line) {
+    std::string row = "<CR>|<LF>" + line.substr(0, 3) + "|" + line.substr(3, 2) + "|" +
+                      line.substr(5, 4) + "|";
+    for (std::size_t k = 0; k < 12; ++k) row += (k ? " " : "") + line.substr(9 + 6 * k, 6);
+    return row;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> rows;
+};
+
+std::vector<ReaderCase> ReaderCases() {
+    return {
+        {"CrLfLines", kLine1 + "\r\n" + kLine2 + "\r\n", {kRow1, kRow2}},
+        {"LastLineWithoutLineEnd", kLine1 + "\r\n" + kLine2, {kRow1, kRow2}},
+        {"CrOnlyLines", kLine1 + "\r" + kLine2 + "\r", {kRow1, kRow2}},
+        {"LfOnlyLinesKeepEveryRow", kLine1 + "\n" + kLine2 + "\n", {kRow1, kRow2}},
+        {"EmptyFile", "", {}},
+        {"CtrlZFirst", "\x1a" + kLine1 + "\r\n", {}},
+        {"CtrlZAfterLastLineEnd", kLine1 + "\r\n\x1a", {kRow1}},
+        {"CtrlZStartsLineTwoAndHidesTheRest", kLine1 + "\r\n\x1agarbage\r\n" + kLine2, {kRow1}},
+        {"CtrlZInsideMonthThree",
+         kLine1.substr(0, 26) + "\x1a" + kLine1.substr(26) + "\r\n" + kLine2,
+         {"EE|2004|06|1999|001001 001002 001" + std::string(9, ' ')}},
+        {"LongLineRestSkipped", kLine1 + "extra bytes" + "\r\n" + kLine2 + "\r\n", {kRow1, kRow2}},
+        {"ShortLineLeavesEmptyFields",
+         kLine1.substr(0, 40) + "\r\n" + kLine2 + "\r\n",
+         {"EE|2004|06|1999|001001 001002 001003 001004 00100" + std::string(7, ' '), kRow2}},
+        {"BlankLineAfterLastRow", kLine1 + "\r\n\r\n",
+         {kRow1, "<CR>|<LF>|||" + std::string(11, ' ')}},
+        {"BlankLineBetweenRowsShiftsTheNextLine", kLine1 + "\r\n\r\n" + kLine2 + "\r\n",
+         {kRow1, Shifted(kLine2)}},
+        {"CrCrLfIsALineEndAndABlankLine", kLine1 + "\r\r\n" + kLine2, {kRow1, Shifted(kLine2)}},
+        {"NoPayAndSixBlanksReadAsZero",
+         "N2004061999NO PAY      " + kLine1.substr(23) + "\r\n",
+         {"EE|2004|06|1999|0 0 001003 001004 001005 001006 001007 001008 001009 001010 001011 "
+          "001012"}},
+        {"OtherSpellingsStayAsRead",
+         "N2004061999no pay   12 NO PA\r\n",
+         {"EE|2004|06|1999|no pay    12  NO PA" + std::string(9, ' ')}},
+        {"SeriesLetters", "n200406199900000100000200000300000400000500000600000700000800000900"
+                          "0010000011000012\r\n\t2004061999" + kLine1.substr(11) + "\r\n",
+         {"n|2004|06|1999|" + Zeros("0001 0002 0003 0004 0005 0006 0007 0008 0009 0010 0011 0012"),
+          "<TAB>|2004|06|1999|" + Zeros(kValues1)}},
+    };
+}
+
+TEST(ValueFileReader, YieldsTheRowsAsReadWhateverTheBlockSize) {
+    for (const ReaderCase& c : ReaderCases()) {
+        for (const std::size_t readLimit : {std::size_t{128}, std::size_t{1}, std::size_t{7}}) {
+            EXPECT_EQ(ReadRows(c.input, readLimit), c.rows)
+                << c.name << " with reads of at most " << readLimit << " bytes";
+        }
+    }
+}
+
+TEST(ValueFileReader, FieldsHoldAtMostTheirWidthAndNeverPassACr) {
+    MemoryFileSystem files;
+    files.input = "ab\ncdefgh\r\nxyz";
+    PendingIoCode pending;
+    FileHandle handle = 0;
+    files.OpenForReading("", handle);
+    ValueFileReader reader(files, handle, pending);
+    EXPECT_EQ(reader.NextField(4), "ab\nc");
+    EXPECT_EQ(reader.NextField(6), "defgh");
+    EXPECT_EQ(reader.NextField(6), "");  // stops before the CR and consumes nothing
+    EXPECT_EQ(reader.NextChar(), '\r');
+    EXPECT_EQ(reader.NextChar(), '\n');
+    EXPECT_EQ(reader.NextField(2), "xy");
+    EXPECT_EQ(reader.NextField(2), "z");
+    EXPECT_TRUE(reader.AtEndOfData());
+    EXPECT_EQ(reader.NextChar(), '\x1a');
+    EXPECT_EQ(reader.NextField(6), "");
+}
+
+TEST(ValueFileReader, ReadsOneBlockOfTheHostPerHundredTwentyEightBytes) {
+    MemoryFileSystem files;
+    files.input = std::string(1000, 'x');
+    PendingIoCode pending;
+    FileHandle handle = 0;
+    files.OpenForReading("", handle);
+    ValueFileReader reader(files, handle, pending);
+    std::size_t bytes = 0;
+    while (!reader.AtEndOfData()) {
+        reader.NextChar();
+        ++bytes;
+    }
+    EXPECT_EQ(bytes, 1000u);
+    const auto reads = std::count(files.log.begin(), files.log.end(), MemoryFileSystem::Op::Read);
+    EXPECT_EQ(reads, 9);  // eight blocks, and the empty read that finds the end
+}
+
+TEST(ValueFileReader, AFailedReadLooksLikeTheEndButIsTriedAgain) {
+    MemoryFileSystem files;
+    files.input = "N2004";
+    files.fault = MemoryFileSystem::Fault{1, 1005};  // operation 0 is the open
+    PendingIoCode pending;
+    FileHandle handle = 0;
+    files.OpenForReading("", handle);
+    ValueFileReader reader(files, handle, pending);
+    EXPECT_TRUE(reader.AtEndOfData());
+    EXPECT_THROW(pending.Check(), FileIoError);
+    EXPECT_FALSE(reader.AtEndOfData());  // not marked as the end: the next read succeeds
+    EXPECT_EQ(reader.NextField(6), "N2004");
+}
+
+TEST(ValueFileReader, ReadRecordHeadReportsAFailedReadAtOnce) {
+    MemoryFileSystem files;
+    files.input = "N";  // the value-year read needs the next block, which fails
+    files.fault = MemoryFileSystem::Fault{2, 1005};
+    PendingIoCode pending;
+    FileHandle handle = 0;
+    files.OpenForReading("", handle);
+    ValueFileReader reader(files, handle, pending);
+    RedemptionRecord record;
+    ASSERT_FALSE(reader.AtEndOfData());
+    try {
+        reader.ReadRecordHead(record);
+        FAIL() << "no failure";
+    } catch (const FileIoError& failure) {
+        EXPECT_EQ(failure.Code(), 1005);
+    }
+    EXPECT_EQ(files.log.size(), 3u);  // nothing read after the failed read
+}
+
+}  // namespace
+}  // namespace marrowick

@@ -1,0 +1,107 @@
+#include "ui/StartUp.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSettings>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
+
+#include "conversion/Failures.h"
+#include "ui/Help.h"
+#include "ui/ShellRules.h"
+#include "ui/main.h"
+
+namespace marrowick {
+namespace {
+
+#include "ui/icons/MAINICON.xpm"
+
+// The kind of a failure as its type is named in code.
+QString KindOf(const std::exception& failure) {
+    const char* name = typeid(failure).name();
+#if __has_include(<cxxabi.h>)
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    if (status == 0 && readable) return QString::fromLocal8Bit(readable.get());
+#endif
+    return QString::fromLocal8Bit(name);
+}
+
+void ShowStartUpFailure(const std::exception& failure) {
+    const ConversionFailure* conversion = dynamic_cast<const ConversionFailure*>(&failure);
+    const std::string message = conversion ? conversion->Message() : std::string(failure.what());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    QStringLiteral("Exception %1: %2")
+                        .arg(KindOf(failure),
+                             QString::fromLocal8Bit(FailureDisplayText(message).c_str())),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ConversionFailure& failure) {
+        ShowFailure(failure.Message());
+    } catch (const std::exception& failure) {
+        ShowFailure(failure.what());
+    }
+    return true;
+}
+
+void KeepToolkitSettingsInMemory() {
+#if !defined(_WIN32) && !defined(__APPLE__)
+    // Qt's file dialog reads and writes its history in a user settings file
+    // that no option turns off. Under a path that can never be a folder every
+    // read finds nothing and every write is refused.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+#endif
+}
+
+int RunApplication() {
+    static char programName[] = "marrowick";
+    int argc = 1;
+    char* argv[] = {programName, nullptr};
+
+    KeepToolkitSettingsInMemory();
+    GuardedApplication application(argc, argv);
+    SetApplicationTitle(ApplicationTitleFor(QCoreApplication::applicationFilePath(), PathStyle::Slash));
+    QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
+
+    std::unique_ptr<TForm1> mainWindow;
+    std::unique_ptr<TForm2> helpWindow;
+    try {
+        mainWindow = std::make_unique<TForm1>();
+        Form1 = mainWindow.get();
+        helpWindow = std::make_unique<TForm2>();
+        Form2 = helpWindow.get();
+    } catch (const std::exception& failure) {
+        Form1 = nullptr;
+        Form2 = nullptr;
+        ShowStartUpFailure(failure);
+        return 1;
+    }
+
+    mainWindow->show();
+    const int code = QApplication::exec();
+
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return code;
+}
+
+}  // namespace marrowick

@@ -1,0 +1,214 @@
+#include "ui/main.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include "conversion/ConvertValueFile.h"
+#include "conversion/Failures.h"
+#include "ui/Help.h"
+#include "ui/ShellRules.h"
+
+namespace marrowick {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+QString& TitleStorage() {
+    static QString title;
+    return title;
+}
+
+// Designed at 96 dpi: client area, outer size and outer top-left corner.
+constexpr QSize kClientSize{293, 145};
+constexpr QSize kOuterSize{301, 172};
+constexpr QPoint kDesignedPosition{314, 799};
+
+const QColor kLinkBlue{0, 0, 255};
+
+// Paths go to the conversion in the host's file-name bytes (UTF-8 on Windows).
+std::string PathBytes(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// Sets the wait cursor for the lifetime of a conversion run.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+ClickLabel* MakeLink(QWidget* parent, const QString& text, QPoint place) {
+    auto* label = new ClickLabel(text, parent);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setAutoFillBackground(true);
+    label->move(place);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+const QString& ApplicationTitle() { return TitleStorage(); }
+
+void SetApplicationTitle(const QString& title) { TitleStorage() = title; }
+
+QFont WindowFont() {
+    QFont font;
+    // The design's face first where the host has it, then close metric matches.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("FreeSans"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+TForm1::TForm1(FileSystem& files) : files_(files) {
+    setWindowTitle(QStringLiteral("Marrowick"));
+    setFont(WindowFont());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    palette.setColor(QPalette::WindowText, kLinkBlue);
+    palette.setColor(QPalette::Text, kLinkBlue);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    // Created in tab order: the box first, then the button.
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setEditable(true);
+    ComboBox1->addItems({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("25"),
+                         QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("500"),
+                         QStringLiteral("1000")});
+    // The text is handed over exactly as typed: no completion, nothing added
+    // to the list on Enter.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setCompleter(nullptr);
+    ComboBox1->setMaxVisibleItems(8);
+    ComboBox1->setCurrentIndex(ComboBox1->findText(QStringLiteral("100")));
+    ComboBox1->setGeometry(8, 8, 49, 21);
+
+    Label1 = MakeLink(this, QStringLiteral("Choose a base dollar unit of bonds"), {64, 16});
+    Label3 = MakeLink(this, QStringLiteral("Download the ascii file of values from treasurydirect.gov"),
+                      {8, 40});
+
+    Button1 = new QPushButton(QStringLiteral("Open, Convert, Save"), this);
+    Button1->setAutoDefault(false);
+    Button1->setDefault(false);
+    Button1->setGeometry(8, 64, 113, 25);
+
+    Label5 = new QLabel(QStringLiteral("Get a drink"), this);
+    QPalette plain = Label5->palette();
+    plain.setColor(QPalette::WindowText, Qt::black);
+    Label5->setPalette(plain);
+    Label5->setAutoFillBackground(true);
+    Label5->move(136, 72);
+    Label5->adjustSize();
+
+    Label2 = MakeLink(this, QStringLiteral("Enter YOUR savings bond info in quicken"), {8, 96});
+    Label4 = MakeLink(
+        this, QStringLiteral("Import the current vlaues into your accounting software"), {8, 120});
+
+    setTabOrder(ComboBox1, Button1);
+    ComboBox1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    for (ClickLabel* label : {Label1, Label2, Label3, Label4}) {
+        connect(label, &ClickLabel::clicked, this, &TForm1::Label1Click);
+    }
+
+    resize(kClientSize);
+    // The designed corner lies off screens smaller than about 1100 x 1000
+    // pixels; there the window moves just enough to be seen whole.
+    const QScreen* screen = QGuiApplication::screenAt(kDesignedPosition);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    move(screen ? FitOnScreen(kDesignedPosition, kOuterSize, screen->availableGeometry())
+                : kDesignedPosition);
+}
+
+TForm1::~TForm1() = default;
+
+QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool forSaving) {
+    if (!dialog) {
+        dialog = new QFileDialog(this);
+        // Qt's own dialog on every host: the same behaviour everywhere, and
+        // one that tests can drive while it is open.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        // Any name is accepted, also one that does not exist yet.
+        dialog->setFileMode(QFileDialog::AnyFile);
+    }
+    return *dialog;
+}
+
+bool TForm1::Choose(QFileDialog& dialog, QString& lastPath, QString& path) {
+    if (!lastPath.isEmpty()) dialog.selectFile(lastPath);
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> monitors;
+    for (const QScreen* screen : screens) monitors.append(screen->geometry());
+    const qsizetype monitor = NearestMonitor(frameGeometry(), monitors);
+    if (monitor >= 0) {
+        const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+        dialog.resize(size);
+        dialog.move(DialogPosition(size, monitors[monitor]));
+    }
+
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.size() != 1 || chosen.front().isEmpty()) return false;
+    path = lastPath = chosen.front();
+    return true;
+}
+
+void TForm1::Button1Click() {
+    QString input;
+    QString output;
+    if (!Choose(FileDialog(OpenDialog1, false), lastOpenPath_, input)) return;
+    if (!Choose(FileDialog(SaveDialog1, true), lastSavePath_, output)) return;
+
+    const WaitCursor waiting;
+    ConvertValueFile(PathBytes(input), PathBytes(output),
+                     ComboBox1->currentText().toLocal8Bit().toStdString(), files_);
+}
+
+void TForm1::Label1Click() {
+    Form2->WebBrowser1->Navigate(HelpPagePath());
+    Form2->ShowModal(this);
+}
+
+void ShowFailure(const std::string& message) {
+    const std::string text = FailureDisplayText(message);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
+                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace marrowick

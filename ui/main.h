@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "conversion/FileLayer.h"
+
+class QComboBox;
+class QFileDialog;
+class QPushButton;
+
+namespace marrowick {
+
+// A label that reports a left click released over it.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The main window: the base-unit box, the button that asks for the two files
+// and converts, and four link-like labels that open the help window.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `files` is the file system the conversion runs on; tests watch it.
+    explicit TForm1(FileSystem& files = HostFileSystem());
+    ~TForm1() override;
+
+    QComboBox* ComboBox1;
+    ClickLabel* Label1;
+    ClickLabel* Label3;
+    QPushButton* Button1;
+    QLabel* Label5;
+    ClickLabel* Label2;
+    ClickLabel* Label4;
+    // Built on first use: a file dialog costs more to build than the rest of
+    // the start-up together. Each keeps its last delivered path while the
+    // application runs.
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+
+public slots:
+    // Asks for the value file, then the price list file, then converts.
+    // A cancelled dialog ends the click with no file touched; a failed run
+    // leaves as a ConversionFailure for the event guard to show.
+    void Button1Click();
+    // Points the help window at the help page and shows it modally; returns
+    // when it is closed again.
+    void Label1Click();
+
+private:
+    QFileDialog& FileDialog(QFileDialog*& dialog, bool forSaving);
+    // Shows `dialog` with its last path; false when it delivers no path.
+    bool Choose(QFileDialog& dialog, QString& lastPath, QString& path);
+
+    FileSystem& files_;
+    QString lastOpenPath_;
+    QString lastSavePath_;
+};
+
+extern TForm1* Form1;
+
+// The title of every failure box; set once at start-up from the executable's name.
+const QString& ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// The window font: the design's 11-pixel sans serif, or the closest face the
+// host has.
+QFont WindowFont();
+
+// Shows a failure's message in a stop box titled with the application title,
+// with "." appended by the shared display rule; returns once it is dismissed.
+void ShowFailure(const std::string& message);
+
+}  // namespace marrowick
