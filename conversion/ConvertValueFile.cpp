@@ -49,7 +49,8 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
     pending.Check();
     PriceListWriter output(files, outputHandle, pending);
 
-    ValueFileReader reader(files, input.Handle(), pending);
+    FileByteSource bytes(files, input.Handle());
+    ValueFileReader reader(bytes, pending);
     RedemptionRecord record;
     std::array<double, 12> monthPrices{};
     for (;;) {

@@ -8,7 +8,7 @@ bool ValueFileReader::Peek(char& byte) {
         position_ = 0;
         count_ = 0;
         std::size_t received = 0;
-        const int code = files_.Read(file_, block_.data(), kBlockSize, received);
+        const int code = source_.Read(block_.data(), kBlockSize, received);
         if (code != 0) {
             // Not the end: the block stays empty and the next read tries again.
             pending_.Record(code);

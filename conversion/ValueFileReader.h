@@ -20,6 +20,27 @@ struct RedemptionRecord {
     std::array<std::string, 12> monthValues;  // at most 6 bytes each; [0] is issue month 01
 };
 
+// Where the reader's bytes come from, one block per call: 0 or the error code
+// of a failed read; `count` 0 at the end.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual int Read(char* buffer, std::size_t capacity, std::size_t& count) = 0;
+};
+
+// An open file as a byte source.
+class FileByteSource final : public ByteSource {
+public:
+    FileByteSource(FileSystem& files, FileHandle file) noexcept : files_(files), file_(file) {}
+    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
+        return files_.Read(file_, buffer, capacity, count);
+    }
+
+private:
+    FileSystem& files_;
+    FileHandle file_;
+};
+
 // Reads the value file byte by byte through a 128-byte block. CR ends a line
 // (with an LF after it, or alone); a Ctrl-Z or the physical end ends the data
 // and is never passed. A failed block read records its code in `pending` and
@@ -29,8 +50,8 @@ public:
     static constexpr std::size_t kBlockSize = 128;
     static constexpr char kCtrlZ = 26;
 
-    ValueFileReader(FileSystem& files, FileHandle file, PendingIoCode& pending) noexcept
-        : files_(files), file_(file), pending_(pending) {}
+    ValueFileReader(ByteSource& source, PendingIoCode& pending) noexcept
+        : source_(source), pending_(pending) {}
 
     // True when no data is left; consumes nothing.
     bool AtEndOfData();
@@ -52,8 +73,7 @@ private:
     // used up; false at the end of the data or after a failed read.
     bool Peek(char& byte);
 
-    FileSystem& files_;
-    FileHandle file_;
+    ByteSource& source_;
     PendingIoCode& pending_;
     std::array<char, kBlockSize> block_{};
     std::size_t count_ = 0;

@@ -33,7 +33,8 @@ std::vector<std::string> ReadRows(const std::string& input, std::size_t readLimi
     PendingIoCode pending;
     FileHandle handle = 0;
     files.OpenForReading("", handle);
-    ValueFileReader reader(files, handle, pending);
+    FileByteSource bytes(files, handle);
+    ValueFileReader reader(bytes, pending);
     RedemptionRecord record;
     std::vector<std::string> rows;
     while (!reader.AtEndOfData()) {
@@ -139,7 +140,8 @@ TEST(ValueFileReader, FieldsHoldAtMostTheirWidthAndNeverPassACr) {
     PendingIoCode pending;
     FileHandle handle = 0;
     files.OpenForReading("", handle);
-    ValueFileReader reader(files, handle, pending);
+    FileByteSource bytes(files, handle);
+    ValueFileReader reader(bytes, pending);
     EXPECT_EQ(reader.NextField(4), "ab\nc");
     EXPECT_EQ(reader.NextField(6), "defgh");
     EXPECT_EQ(reader.NextField(6), "");  // stops before the CR and consumes nothing
@@ -158,13 +160,14 @@ TEST(ValueFileReader, ReadsOneBlockOfTheHostPerHundredTwentyEightBytes) {
     PendingIoCode pending;
     FileHandle handle = 0;
     files.OpenForReading("", handle);
-    ValueFileReader reader(files, handle, pending);
-    std::size_t bytes = 0;
+    FileByteSource bytes(files, handle);
+    ValueFileReader reader(bytes, pending);
+    std::size_t taken = 0;
     while (!reader.AtEndOfData()) {
         reader.NextChar();
-        ++bytes;
+        ++taken;
     }
-    EXPECT_EQ(bytes, 1000u);
+    EXPECT_EQ(taken, 1000u);
     const auto reads = std::count(files.log.begin(), files.log.end(), MemoryFileSystem::Op::Read);
     EXPECT_EQ(reads, 9);  // eight blocks, and the empty read that finds the end
 }
@@ -176,7 +179,8 @@ TEST(ValueFileReader, AFailedReadLooksLikeTheEndButIsTriedAgain) {
     PendingIoCode pending;
     FileHandle handle = 0;
     files.OpenForReading("", handle);
-    ValueFileReader reader(files, handle, pending);
+    FileByteSource bytes(files, handle);
+    ValueFileReader reader(bytes, pending);
     EXPECT_TRUE(reader.AtEndOfData());
     EXPECT_THROW(pending.Check(), FileIoError);
     EXPECT_FALSE(reader.AtEndOfData());  // not marked as the end: the next read succeeds
@@ -190,7 +194,8 @@ TEST(ValueFileReader, ReadRecordHeadReportsAFailedReadAtOnce) {
     PendingIoCode pending;
     FileHandle handle = 0;
     files.OpenForReading("", handle);
-    ValueFileReader reader(files, handle, pending);
+    FileByteSource bytes(files, handle);
+    ValueFileReader reader(bytes, pending);
     RedemptionRecord record;
     ASSERT_FALSE(reader.AtEndOfData());
     try {
