@@ -13,8 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "SyntheticValueFile.h"
@@ -211,18 +211,48 @@ std::string ReadWholeFile(const fs::path& path) {
     return bytes;
 }
 
+// Wall time and processor time (user and system) of one timed run. On a
+// shared machine the processor time shows what another load hides in the wall
+// time; on Windows std::clock is wall time, so the two then agree.
+struct Timing {
+    double wall = 0;
+    double processor = 0;
+};
+
 template <typename Action>
-double SecondsFor(Action&& action) {
+Timing TimeOf(Action&& action) {
+    const std::clock_t processorStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
     action();
     const auto stop = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(stop - start).count();
+    const std::clock_t processorStop = std::clock();
+    return {std::chrono::duration<double>(stop - start).count(),
+            static_cast<double>(processorStop - processorStart) / CLOCKS_PER_SEC};
 }
+
+// Best and median of each kind of time over the runs of one program.
+struct Summary {
+    double bestWall;
+    double medianWall;
+    double bestProcessor;
+    double medianProcessor;
+};
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+Summary Summarize(const std::vector<Timing>& timings) {
+    std::vector<double> wall;
+    std::vector<double> processor;
+    for (const Timing& timing : timings) {
+        wall.push_back(timing.wall);
+        processor.push_back(timing.processor);
+    }
+    return {*std::min_element(wall.begin(), wall.end()), Median(wall),
+            *std::min_element(processor.begin(), processor.end()), Median(processor)};
 }
 
 // A folder for the temporary files that is removed with everything in it.
@@ -311,21 +341,22 @@ int Run(const Options& options) {
     if (ReadWholeFile(outputPath) != output)
         throw std::runtime_error("the floor wrote other bytes than the conversion");
 
-    std::vector<double> conversionSeconds;
-    std::vector<double> floorSeconds;
+    std::vector<Timing> conversionTimes;
+    std::vector<Timing> floorTimes;
     const auto timeConversion = [&] {
         fs::remove(outputPath);
-        conversionSeconds.push_back(SecondsFor(
-            [&] { ConvertValueFile(inputPath.string(), outputPath.string(), kBaseUnit); }));
+        conversionTimes.push_back(
+            TimeOf([&] { ConvertValueFile(inputPath.string(), outputPath.string(), kBaseUnit); }));
         if (fs::file_size(outputPath) != output.size())
             throw std::runtime_error("a timed conversion wrote another size");
     };
     const auto timeFloor = [&] {
         fs::remove(outputPath);
-        floorSeconds.push_back(
-            SecondsFor([&] { RunFloor(host, inputPath, outputPath, schedule, output); }));
+        floorTimes.push_back(
+            TimeOf([&] { RunFloor(host, inputPath, outputPath, schedule, output); }));
     };
-    std::cout << std::setprecision(3) << "run   conversion s   floor s\n";
+    std::cout << std::setprecision(3)
+              << "run   conversion s (processor s)   floor s (processor s)\n";
     for (int run = 0; run < options.runs; ++run) {
         // Alternating the order spreads any drift of the machine over both.
         if (run % 2 == 0) {
@@ -335,21 +366,24 @@ int Run(const Options& options) {
             timeFloor();
             timeConversion();
         }
-        std::cout << std::setw(3) << run + 1 << std::setw(16) << conversionSeconds.back()
-                  << std::setw(10) << floorSeconds.back() << "\n";
+        std::cout << std::setw(3) << run + 1 << std::setw(15) << conversionTimes.back().wall << " ("
+                  << std::setw(6) << conversionTimes.back().processor << ")" << std::setw(14)
+                  << floorTimes.back().wall << " (" << std::setw(6) << floorTimes.back().processor
+                  << ")\n";
     }
 
-    const double bestConversion =
-        *std::min_element(conversionSeconds.begin(), conversionSeconds.end());
-    const double bestFloor = *std::min_element(floorSeconds.begin(), floorSeconds.end());
-    const double ratio = bestConversion / bestFloor;
-    std::cout << "conversion: " << bestConversion << " s (best of " << options.runs << ", median "
-              << Median(conversionSeconds) << " s)\n"
-              << "floor:      " << bestFloor << " s (best of " << options.runs << ", median "
-              << Median(floorSeconds) << " s)\n"
+    const Summary conversion = Summarize(conversionTimes);
+    const Summary floor = Summarize(floorTimes);
+    const double ratio = conversion.bestWall / floor.bestWall;
+    std::cout << "conversion: " << conversion.bestWall << " s (best of " << options.runs
+              << "; median " << conversion.medianWall << " s; processor time best "
+              << conversion.bestProcessor << " s)\n"
+              << "floor:      " << floor.bestWall << " s (best of " << options.runs << "; median "
+              << floor.medianWall << " s; processor time best " << floor.bestProcessor << " s)\n"
               << std::setprecision(2) << "ratio:      " << ratio << " (goal: at most " << kGoalRatio
-              << ", " << (ratio <= kGoalRatio ? "met" : "NOT met") << "; median ratio "
-              << Median(conversionSeconds) / Median(floorSeconds) << ")\n";
+              << ", " << (ratio <= kGoalRatio ? "met" : "NOT met") << "; median "
+              << conversion.medianWall / floor.medianWall << "; processor time "
+              << conversion.bestProcessor / floor.bestProcessor << ")\n";
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "conversion/ConvertValueFile.h"
 
 #include <array>
+#include <memory>
 
+#include "conversion/FiscalDataExport.h"
 #include "conversion/IoCheck.h"
 #include "conversion/PriceLines.h"
 #include "conversion/PriceListWriter.h"
@@ -49,8 +51,11 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
     pending.Check();
     PriceListWriter output(files, outputHandle, pending);
 
-    FileByteSource bytes(files, input.Handle());
-    ValueFileReader reader(bytes, pending);
+    // Told apart only now, so a classic file still meets the opens and the
+    // failures of both files first; an export's rows then take its place.
+    FileByteSource file(files, input.Handle());
+    const std::unique_ptr<ValueSource> source = RecognizeValueFile(file);
+    ValueFileReader reader(*source, pending);
     RedemptionRecord record;
     std::array<double, 12> monthPrices{};
     for (;;) {
@@ -70,6 +75,8 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
         output.Flush();
         pending.Check();
     }
+    // A bad export record ended the data early: reported after the rows before it.
+    source->CheckComplete();
 
     pending.Record(input.Close());
     pending.Check();

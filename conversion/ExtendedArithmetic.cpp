@@ -12,9 +12,9 @@ std::uint64_t ShiftRightRounded(std::uint64_t x, int shift) {
     if (shift == 64) return x > kTopBit ? 1 : 0;  // exactly one half goes to the even 0
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     const std::uint64_t rest = x & ((half << 1) - 1);
-    std::uint64_t result = x >> shift;
-    if (rest > half || (rest == half && (result & 1) != 0)) ++result;
-    return result;
+    const std::uint64_t result = x >> shift;
+    return result + (static_cast<std::uint64_t>(rest > half) |
+                     (static_cast<std::uint64_t>(rest == half) & result));
 }
 
 }  // namespace
@@ -65,11 +65,11 @@ ExtendedValue MultiplyRounded(ExtendedValue value, std::uint64_t factor) {
         rest = low << leadingZeros;
     }
     std::int32_t exponent = value.exponent + 64 - leadingZeros;
-    if (rest > kTopBit || (rest == kTopBit && (top & 1) != 0)) {
-        if (++top == 0) {
-            top = kTopBit;
-            ++exponent;
-        }
+    top += static_cast<std::uint64_t>(rest > kTopBit) |
+           (static_cast<std::uint64_t>(rest == kTopBit) & top);
+    if (top == 0) {  // carried out of 64 bits
+        top = kTopBit;
+        ++exponent;
     }
     return {top, exponent, value.negative};
 }

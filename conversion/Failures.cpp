@@ -7,8 +7,19 @@ namespace marrowick {
 FileIoError::FileIoError(int code)
     : ConversionFailure(FileIoMessage(code)), code_(HostNumber(code)) {}
 
+namespace {
+
+std::string IntegerTextMessage(std::string_view text) {
+    std::string message = "'";
+    message.append(text);
+    message.append("' is not a valid integer value");
+    return message;
+}
+
+}  // namespace
+
 IntegerTextError::IntegerTextError(std::string_view text)
-    : ConversionFailure("'" + std::string(text) + "' is not a valid integer value") {}
+    : ConversionFailure(IntegerTextMessage(text)) {}
 
 std::string FileIoMessage(int code) {
     if (code >= kUnmappedHostError) return "I/O error " + std::to_string(HostNumber(code));

@@ -15,19 +15,28 @@ namespace {
 
 constexpr std::uint64_t kTenToThe17 = 100'000'000'000'000'000u;
 
-// 10^d for 1 <= d <= 9, divided with constant divisors so that no hardware
-// division is needed.
+// value / 10^d rounded, 1 <= d <= 9: a constant divisor per case, so each
+// division becomes multiplications.
 ExtendedValue DivideByPowerOfTen(ExtendedValue value, int d) {
     switch (d) {
-        case 1: return DivideRounded(value, 10u);
-        case 2: return DivideRounded(value, 100u);
-        case 3: return DivideRounded(value, 1'000u);
-        case 4: return DivideRounded(value, 10'000u);
-        case 5: return DivideRounded(value, 100'000u);
-        case 6: return DivideRounded(value, 1'000'000u);
-        case 7: return DivideRounded(value, 10'000'000u);
-        case 8: return DivideRounded(value, 100'000'000u);
-        default: return DivideRounded(value, 1'000'000'000u);
+        case 1:
+            return DivideRounded<10>(value);
+        case 2:
+            return DivideRounded<100>(value);
+        case 3:
+            return DivideRounded<1'000>(value);
+        case 4:
+            return DivideRounded<10'000>(value);
+        case 5:
+            return DivideRounded<100'000>(value);
+        case 6:
+            return DivideRounded<1'000'000>(value);
+        case 7:
+            return DivideRounded<10'000'000>(value);
+        case 8:
+            return DivideRounded<100'000'000>(value);
+        default:
+            return DivideRounded<1'000'000'000>(value);
     }
 }
 
@@ -41,18 +50,30 @@ std::uint64_t DivideHalfUp(std::uint64_t t) {
 // scale <= 11; at 11 nothing is dropped.
 std::uint64_t KeepSixDecimals(std::uint64_t t, int scale) {
     switch (scale) {
-        case 0: return DivideHalfUp<100'000'000'000u>(t);
-        case 1: return DivideHalfUp<10'000'000'000u>(t);
-        case 2: return DivideHalfUp<1'000'000'000u>(t);
-        case 3: return DivideHalfUp<100'000'000u>(t);
-        case 4: return DivideHalfUp<10'000'000u>(t);
-        case 5: return DivideHalfUp<1'000'000u>(t);
-        case 6: return DivideHalfUp<100'000u>(t);
-        case 7: return DivideHalfUp<10'000u>(t);
-        case 8: return DivideHalfUp<1'000u>(t);
-        case 9: return DivideHalfUp<100u>(t);
-        case 10: return DivideHalfUp<10u>(t);
-        default: return t;
+        case 0:
+            return DivideHalfUp<100'000'000'000u>(t);
+        case 1:
+            return DivideHalfUp<10'000'000'000u>(t);
+        case 2:
+            return DivideHalfUp<1'000'000'000u>(t);
+        case 3:
+            return DivideHalfUp<100'000'000u>(t);
+        case 4:
+            return DivideHalfUp<10'000'000u>(t);
+        case 5:
+            return DivideHalfUp<1'000'000u>(t);
+        case 6:
+            return DivideHalfUp<100'000u>(t);
+        case 7:
+            return DivideHalfUp<10'000u>(t);
+        case 8:
+            return DivideHalfUp<1'000u>(t);
+        case 9:
+            return DivideHalfUp<100u>(t);
+        case 10:
+            return DivideHalfUp<10u>(t);
+        default:
+            return t;
     }
 }
 
@@ -73,8 +94,9 @@ char* PutPair(char* end, std::uint64_t pair) {
     return end;
 }
 
-// Prices of 10^11 and more (never computed, but any double is accepted):
-// E >= 11 leaves nothing to round, and the digits after d18 are zeros.
+// Magnitudes of 10^12 and more (never computed, but any double is accepted):
+// at such scales nothing is left to round, and every digit after the
+// nineteen of t is written as 0.
 std::string FormatLargeMagnitude(bool negative, std::uint64_t t, int scale) {
     std::array<char, 19> digits{};
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
@@ -101,7 +123,7 @@ double ComputePrice(std::string_view baseUnitText, std::string_view valueText) {
         throw PriceArithmeticError(value == 0 ? "Invalid floating point operation"
                                               : "Floating point division by zero");
     }
-    ExtendedValue quotient = DivideRounded(ExtendedFromInt32(value), 25u);
+    ExtendedValue quotient = DivideRounded<25>(ExtendedFromInt32(value));
     const std::uint32_t baseMagnitude =
         base < 0 ? 0u - static_cast<std::uint32_t>(base) : static_cast<std::uint32_t>(base);
     quotient = DivideRounded(quotient, baseMagnitude);

@@ -35,9 +35,7 @@ QString HelpPagePath() {
 #endif
 }
 
-HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
-    setOpenExternalLinks(true);
-}
+HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) { setOpenExternalLinks(true); }
 
 void HelpBrowser::Navigate(const QString& path) {
     const QUrl page = QUrl::fromLocalFile(path);

@@ -12,14 +12,14 @@ namespace marrowick {
 // to local files stay inside the view.
 class HelpBrowser : public QTextBrowser {
     Q_OBJECT
-public:
+  public:
     explicit HelpBrowser(QWidget* parent);
 
     // Loads the page at the plain file path `path` afresh, even when it is the
     // page already shown.
     void Navigate(const QString& path);
 
-protected:
+  protected:
     // A page that cannot be read shows a short note of the view's own instead
     // of an empty page.
     QVariant loadResource(int type, const QUrl& name) override;
@@ -30,7 +30,7 @@ protected:
 // the page the user reached.
 class TForm2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     TForm2();
 
     HelpBrowser* WebBrowser1;
@@ -39,10 +39,10 @@ public:
     // once the user has closed it. The result is always 0.
     int ShowModal(QWidget* mainWindow);
 
-protected:
+  protected:
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     QEventLoop* modalLoop_ = nullptr;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QList>
 
 namespace marrowick {
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSettings>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <typeinfo>
@@ -37,18 +38,31 @@ QString KindOf(const std::exception& failure) {
 void ShowStartUpFailure(const std::exception& failure) {
     const ConversionFailure* conversion = dynamic_cast<const ConversionFailure*>(&failure);
     const std::string message = conversion ? conversion->Message() : std::string(failure.what());
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    QStringLiteral("Exception %1: %2")
-                        .arg(KindOf(failure),
-                             QString::fromLocal8Bit(FailureDisplayText(message).c_str())),
-                    QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("Application Error"),
+        QStringLiteral("Exception %1: %2")
+            .arg(KindOf(failure), QString::fromLocal8Bit(FailureDisplayText(message).c_str())),
+        QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
+void KeepToolkitSettingsAway() {
+#if !defined(_WIN32) && !defined(__APPLE__)
+    // Qt's file dialog reads and writes its history in a user settings file
+    // that no option turns off. Under a path that can never be a folder every
+    // read finds nothing and every write is refused.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+#endif
+}
+
 }  // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    KeepToolkitSettingsAway();
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -61,25 +75,14 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     return true;
 }
 
-void KeepToolkitSettingsInMemory() {
-#if !defined(_WIN32) && !defined(__APPLE__)
-    // Qt's file dialog reads and writes its history in a user settings file
-    // that no option turns off. Under a path that can never be a folder every
-    // read finds nothing and every write is refused.
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
-    }
-#endif
-}
-
 int RunApplication() {
     static char programName[] = "marrowick";
     int argc = 1;
     char* argv[] = {programName, nullptr};
 
-    KeepToolkitSettingsInMemory();
     GuardedApplication application(argc, argv);
-    SetApplicationTitle(ApplicationTitleFor(QCoreApplication::applicationFilePath(), PathStyle::Slash));
+    SetApplicationTitle(
+        ApplicationTitleFor(QCoreApplication::applicationFilePath(), PathStyle::Slash));
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
 
     std::unique_ptr<TForm1> mainWindow;

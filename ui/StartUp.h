@@ -6,20 +6,16 @@ namespace marrowick {
 
 // The application object. Every window event runs under its guard: a failure
 // that leaves an event handler is shown by ShowFailure and the event loop
-// goes on.
+// goes on. Qt reads and writes no settings file of its own while it exists.
 class GuardedApplication : public QApplication {
     Q_OBJECT
-public:
+  public:
     // `argc` and `argv` are handed to Qt; the application passes only its
     // program name, so no command-line option reaches Qt.
     GuardedApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Keeps Qt from reading or writing settings files of its own (the file
-// dialogs' history among them). Call before any window is created.
-void KeepToolkitSettingsInMemory();
 
 // The whole application: title and icon, the main window and then the hidden
 // help window, the event loop, and the end. Reads no command line. Returns

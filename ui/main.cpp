@@ -44,7 +44,7 @@ std::string PathBytes(const QString& path) {
 
 // Sets the wait cursor for the lifetime of a conversion run.
 class WaitCursor {
-public:
+  public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
@@ -113,8 +113,8 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
     ComboBox1->setGeometry(8, 8, 49, 21);
 
     Label1 = MakeLink(this, QStringLiteral("Choose a base dollar unit of bonds"), {64, 16});
-    Label3 = MakeLink(this, QStringLiteral("Download the ascii file of values from treasurydirect.gov"),
-                      {8, 40});
+    Label3 = MakeLink(
+        this, QStringLiteral("Download the ascii file of values from treasurydirect.gov"), {8, 40});
 
     Button1 = new QPushButton(QStringLiteral("Open, Convert, Save"), this);
     Button1->setAutoDefault(false);

@@ -16,13 +16,13 @@ namespace marrowick {
 // A label that reports a left click released over it.
 class ClickLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -30,7 +30,7 @@ protected:
 // and converts, and four link-like labels that open the help window.
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `files` is the file system the conversion runs on; tests watch it.
     explicit TForm1(FileSystem& files = HostFileSystem());
     ~TForm1() override;
@@ -48,7 +48,7 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
 
-public slots:
+  public slots:
     // Asks for the value file, then the price list file, then converts.
     // A cancelled dialog ends the click with no file touched; a failed run
     // leaves as a ConversionFailure for the event guard to show.
@@ -57,7 +57,7 @@ public slots:
     // when it is closed again.
     void Label1Click();
 
-private:
+  private:
     QFileDialog& FileDialog(QFileDialog*& dialog, bool forSaving);
     // Shows `dialog` with its last path; false when it delivers no path.
     bool Choose(QFileDialog& dialog, QString& lastPath, QString& path);

@@ -165,7 +165,11 @@ TEST_F(ConvertValueFileTest, FileFailuresNameTheirCauseAndSpareOtherFiles) {
         {"OutputUnderAFile", input, input / "prices.csv", "Invalid filename"},
         {"OutputIsAFolder", input, folder, "File access denied"},
         {"SameFileTwice", input, input, "I/O error 32"},
+#ifdef _WIN32
+        {"NulInTheName", input, dir_ / "prices\0.csv"s, "I/O error 123"},  // ERROR_INVALID_NAME
+#else
         {"NulInTheName", input, dir_ / "prices\0.csv"s, "I/O error 22"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

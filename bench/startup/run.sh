@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the release preset and measures the start-up of the desktop
+# application against a bare Qt Widgets program showing one empty window:
+# time from process start to the first painted window, and peak resident
+# memory, medians of both and their ratios.
+#
+# Usage: bench/startup/run.sh [runs]          (default 30 runs of each)
+# Environment: MARROWICK_BENCH_BUILD_DIR builds there instead of the preset's
+# folder; QT_QPA_PLATFORM picks the display (default offscreen, so no display
+# is needed; xcb measures on a real X display).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cd "$root"
+build="${MARROWICK_BENCH_BUILD_DIR:-$root/build/release}"
+cmake --preset release -B "$build" >/dev/null
+cmake --build "$build" --parallel "${MARROWICK_BENCH_JOBS:-2}" --target marrowick-bench-startup
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/bench/startup/marrowick-bench-startup" "$@"

@@ -1,0 +1,162 @@
+// The file layer on Windows. Both files are opened letting others read but
+// not write, so the system itself refuses the same file as input and output,
+// or a file another program holds, with its sharing violation (32). Its error
+// codes are the ones the messages are keyed on and pass through unchanged.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "conversion/FileLayer.h"
+
+namespace marrowick {
+namespace {
+
+// Stand-ins for the standard streams, which are looked up when used and never
+// closed. No handle the system gives out has these values.
+constexpr FileHandle kStandardInput = -10;
+constexpr FileHandle kStandardOutput = -11;
+
+HANDLE ToHandle(FileHandle file) {
+    if (file == kStandardInput) return ::GetStdHandle(STD_INPUT_HANDLE);
+    if (file == kStandardOutput) return ::GetStdHandle(STD_OUTPUT_HANDLE);
+    return reinterpret_cast<HANDLE>(file);
+}
+
+// The code of the call that just failed; never 0, which would read as success.
+int LastError() {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : static_cast<int>(error);
+}
+
+// The most bytes one ReadFile or WriteFile call takes.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// Converts a UTF-8 path to UTF-16. An invalid byte sequence fails with the
+// system's code rather than naming some other file.
+int WidePath(const std::string& path, std::wstring& wide) {
+    // A NUL would end the name early and so name another file.
+    if (path.find('\0') != std::string::npos) return ERROR_INVALID_NAME;
+    if (path.size() > static_cast<std::size_t>(INT_MAX)) return ERROR_FILENAME_EXCED_RANGE;
+    const int length = static_cast<int>(path.size());
+    const int needed =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
+    if (needed <= 0) return LastError();
+    wide.assign(static_cast<std::size_t>(needed), L'\0');
+    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(),
+                              needed) != needed) {
+        return LastError();
+    }
+    return 0;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A name the file functions accept at any length. Names whose full form
+// reaches MAX_PATH are cut off by the usual path rules, so they are made
+// absolute and handed over with the \\?\ prefix, which switches those rules
+// off; shorter names go as they are, keeping the usual meaning of device
+// names and trailing dots.
+int LongPathAware(std::wstring& path) {
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+        (path[2] == L'?' || path[2] == L'.') && IsSeparator(path[3])) {
+        return 0;  // already a device or verbatim path
+    }
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return LastError();
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return length == 0 ? LastError() : ERROR_GEN_FAILURE;
+    full.resize(length);
+    if (full.size() < MAX_PATH) return 0;
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') {
+        path = L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    } else {
+        path = L"\\\\?\\" + full;
+    }
+    return 0;
+}
+
+int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file) {
+    std::wstring name;
+    if (const int code = WidePath(path, name); code != 0) return code;
+    if (const int code = LongPathAware(name); code != 0) return code;
+    const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    file = reinterpret_cast<FileHandle>(handle);
+    return 0;
+}
+
+class Win32FileSystem final : public FileSystem {
+  public:
+    int OpenForReading(const std::string& path, FileHandle& file) override {
+        if (path.empty()) {
+            file = kStandardInput;
+            return 0;
+        }
+        return Open(path, GENERIC_READ, OPEN_EXISTING, file);
+    }
+
+    // CREATE_ALWAYS empties an existing file only once the open has passed the
+    // sharing and access checks, so a refused open leaves its content alone.
+    int OpenForWriting(const std::string& path, FileHandle& file) override {
+        if (path.empty()) {
+            file = kStandardOutput;
+            return 0;
+        }
+        return Open(path, GENERIC_WRITE, CREATE_ALWAYS, file);
+    }
+
+    int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t& count) override {
+        count = 0;
+        DWORD read = 0;
+        const auto wanted = static_cast<DWORD>(std::min(capacity, kMaxTransfer));
+        if (!::ReadFile(ToHandle(file), buffer, wanted, &read, nullptr)) {
+            const int code = LastError();
+            // The writing end of a pipe has gone: the data is complete.
+            return code == ERROR_BROKEN_PIPE ? 0 : code;
+        }
+        count = read;
+        return 0;
+    }
+
+    int Write(FileHandle file, const char* bytes, std::size_t count) override {
+        const HANDLE handle = ToHandle(file);
+        while (count > 0) {
+            DWORD written = 0;
+            const auto chunk = static_cast<DWORD>(std::min(count, kMaxTransfer));
+            if (!::WriteFile(handle, bytes, chunk, &written, nullptr)) return LastError();
+            // A write that takes nothing would be retried for ever.
+            if (written == 0) return ERROR_WRITE_FAULT;
+            bytes += written;
+            count -= written;
+        }
+        return 0;
+    }
+
+    int Close(FileHandle file) override {
+        if (file == kStandardInput || file == kStandardOutput) return 0;
+        return ::CloseHandle(ToHandle(file)) ? 0 : LastError();
+    }
+
+    bool IsCharacterDevice(FileHandle file) override {
+        return ::GetFileType(ToHandle(file)) == FILE_TYPE_CHAR;
+    }
+};
+
+}  // namespace
+
+FileSystem& HostFileSystem() {
+    static Win32FileSystem files;
+    return files;
+}
+
+}  // namespace marrowick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "conversion/Failures.h"
+#include "conversion/ValueFileReader.h"
+
+namespace marrowick {
+
+// A Fiscal Data export that cannot be converted: a record with a missing or
+// malformed field, or an answer that holds only one page of the data set.
+class ExportError : public ConversionFailure {
+public:
+    using ConversionFailure::ConversionFailure;
+};
+
+// The bytes a run's reader consumes: the classic value file itself, or the
+// classic rows that the records of a Fiscal Data export stand for.
+class ValueSource : public ByteSource {
+public:
+    // Raises the failure of the bad record at which an export's rows ended
+    // early, if any. The run calls it once the reader has met the end of data.
+    virtual void CheckComplete() {}
+};
+
+// Reads the beginning of the open input `file` and tells a Fiscal Data export
+// from a classic value file:
+// - JSON: the first byte that is not blank (after an optional UTF-8 byte-order
+//   mark) is "{", and the whole input, at most 256 MiB, is a JSON object with
+//   a "data" array. It is parsed whole before the first row.
+// - CSV: the first line (after an optional byte-order mark, within 8 KiB)
+//   names every column a row needs, by field name or display name.
+// Any other input comes back unchanged, block for block, the bytes read here
+// first; a file whose first line ends within its first block meets exactly
+// the reads it always met. Each export record becomes one classic row of 83
+// bytes and CR LF; the first bad record ends the rows, and CheckComplete then
+// raises ExportError naming it.
+// Throws FileIoError when a read fails here, and ExportError for a JSON answer
+// that holds only one page. `file` must outlive the result.
+std::unique_ptr<ValueSource> RecognizeValueFile(ByteSource& file);
+
+}  // namespace marrowick

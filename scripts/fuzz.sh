@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz preset: clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for SECONDS, one after the other
+# on one core.
+#
+# Usage: scripts/fuzz.sh SECONDS [TARGET...]
+#   TARGET: integer-text, price or conversion-run; all three by default.
+#
+# Each target starts from its seeds in tests/fuzz/corpus/TARGET and keeps the
+# inputs it finds in BUILD/corpus/TARGET, so later runs go on from there. An
+# input that breaks a target is saved as BUILD/artifacts/TARGET-crash-* (replay
+# it with BUILD/tests/fuzz/marrowick-fuzz-TARGET FILE) and the script exits
+# with 1 once every target has run. BUILD is build/fuzz, or
+# $MARROWICK_FUZZ_BUILD_DIR. Needs the packages of scripts/debian-packages.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
+shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(integer-text price conversion-run)
+build=${MARROWICK_FUZZ_BUILD_DIR:-build/fuzz}
+
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/marrowick-fuzz-}"
+
+mkdir -p "$build/artifacts" "$build/logs"
+status=0
+for target in "${targets[@]}"; do
+    mkdir -p "$build/corpus/$target"
+    log="$build/logs/$target.log"
+    echo "== marrowick-fuzz-$target for ${seconds}s (log: $log)"
+    if "$build/tests/fuzz/marrowick-fuzz-$target" -max_total_time="$seconds" -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+        "$build/corpus/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+        grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
+    else
+        tail -n 40 "$log"
+        echo "marrowick-fuzz-$target found a failing input (see $build/artifacts/)"
+        status=1
+    fi
+done
+exit "$status"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Starts the application on a virtual X display (Xvfb), opens the help window
+# and saves PNG screenshots of both windows into docs/screenshots/.
+# Usage: scripts/screenshots.sh [build folder]   (default: build/dev)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/dev}
+cmake --build "$build" --target marrowick_screenshots
+mkdir -p "$root/docs/screenshots"
+# No window manager runs on the virtual display, so the shots show the
+# windows' contents without title bars.
+xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi 96" \
+    env QT_QPA_PLATFORM=xcb "$build/ui/marrowick_screenshots" "$root/docs/screenshots"

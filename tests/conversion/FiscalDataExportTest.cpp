@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MemoryFileSystem.h"
+#include "conversion/ConvertValueFile.h"
+#include "conversion/Failures.h"
+#include "conversion/FiscalDataExport.h"
+#include "conversion/ValueFileReader.h"
+
+namespace marrowick {
+namespace {
+
+using nlohmann::ordered_json;
+using testing::MemoryFileSystem;
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(MARROWICK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The real API answer for value month 2023-05, 114 records.
+const ordered_json& Answer() {
+    static const ordered_json answer = ordered_json::parse(ReadFixture("treasury-2023-05.json"));
+    return answer;
+}
+
+struct Outcome {
+    std::optional<std::string> failure;
+    std::string output;
+    std::size_t writes = 0;
+};
+
+Outcome Convert(const std::string& input, const std::string& baseUnit = "100") {
+    MemoryFileSystem files;
+    files.input = input;
+    Outcome run;
+    try {
+        ConvertValueFile("in", "out", baseUnit, files);
+    } catch (const ConversionFailure& failure) {
+        run.failure = failure.Message();
+    }
+    run.output = files.output;
+    run.writes = files.writes.size();
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// ---- Building exports ----
+
+std::string Quote(const std::string& cell) {
+    std::string quoted = "\"";
+    for (const char c : cell) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string CellText(const ordered_json& value) {
+    return value.is_string() ? value.get<std::string>() : value.is_null() ? "" : value.dump();
+}
+
+// The website's download: a byte-order mark, the display names, every cell
+// quoted, LF line ends.
+std::string WebsiteCsv(const ordered_json& answer) {
+    const ordered_json& labels = answer["meta"]["labels"];
+    std::string csv = "\xEF\xBB\xBF";
+    std::string header;
+    for (const auto& [key, label] : labels.items()) {
+        header += (header.empty() ? "" : ",") + Quote(label.get<std::string>());
+    }
+    csv += header + "\n";
+    for (const ordered_json& record : answer["data"]) {
+        std::string line;
+        for (const auto& [key, label] : labels.items()) {
+            // A record without a field ends its line there.
+            if (!record.contains(key)) break;
+            line += (line.empty() ? "" : ",") + Quote(CellText(record[key]));
+        }
+        csv += line + "\n";
+    }
+    return csv;
+}
+
+// The API's own CSV: field names, bare cells, CR LF. Here with the columns in
+// reverse order behind an extra column whose cells need quoting, and no line
+// end after the last record.
+std::string ApiCsv(const ordered_json& answer) {
+    std::vector<std::string> keys;
+    for (const auto& [key, label] : answer["meta"]["labels"].items())
+        keys.insert(keys.begin(), key);
+    std::string csv = "note";
+    for (const std::string& key : keys) csv += "," + key;
+    std::size_t index = 0;
+    for (const ordered_json& record : answer["data"]) {
+        csv += "\r\n" + Quote(index++ % 2 ? "plain" : "a \"quoted\", two-line\r\nnote");
+        for (const std::string& key : keys) csv += "," + CellText(record[key]);
+    }
+    return csv;
+}
+
+std::string Json(const ordered_json& records) { return ordered_json{{"data", records}}.dump(); }
+
+// The answer's first `count` records.
+ordered_json FirstRecords(std::size_t count) {
+    const ordered_json& data = Answer()["data"];
+    return ordered_json(data.begin(), data.begin() + static_cast<long>(count));
+}
+
+// A classic value-file row: head, then twelve six-byte fields, CR LF.
+std::string ClassicRow(const std::string& head, const std::vector<std::string>& values) {
+    std::string row = head;
+    for (const std::string& value : values) row += value;
+    return row + "\r\n";
+}
+
+// ---- Tests ----
+
+TEST(FiscalDataExport, TheRealAnswerGivesTheLinesOfTheClassicRowsItStandsFor) {
+    const Outcome json = Convert(ReadFixture("treasury-2023-05.json"));
+    ASSERT_EQ(json.failure, std::nullopt);
+    const std::vector<std::string> lines = Lines(json.output);
+    ASSERT_EQ(lines.size(), 114u * 12);
+
+    // Records 1, 45, 46 and 114 of the answer, written by hand as the classic
+    // file would hold them: cents in six digits, "0.00" as NO PAY, "null" as blanks.
+    const std::string blank = "      ";
+    const std::string noPay = "NO PAY";
+    const std::pair<std::size_t, std::string> records[] = {
+        {1, ClassicRow("E2023051980", {"011062", "011062", "011062", "011062", "011175", "011175",
+                                       blank, blank, blank, blank, blank, blank})},
+        {45, ClassicRow("N2023052023", {noPay, noPay, noPay, noPay, noPay, blank, blank, blank,
+                                        blank, blank, blank, blank})},
+        {46, ClassicRow("N2023052022", {"001252", "001252", "001252", "001251", "001251", noPay,
+                                        noPay, noPay, noPay, noPay, noPay, noPay})},
+        {114, ClassicRow("I2023051998", {blank, blank, blank, blank, blank, blank, blank, blank,
+                                         "010465", "010380", "010336", "010253"})},
+    };
+    for (const auto& [number, row] : records) {
+        SCOPED_TRACE("record " + std::to_string(number));
+        const Outcome classic = Convert(row);
+        ASSERT_EQ(classic.failure, std::nullopt);
+        const std::vector<std::string> expected = Lines(classic.output);
+        ASSERT_EQ(expected.size(), 12u);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                               lines.begin() + static_cast<long>((number - 1) * 12)));
+    }
+    EXPECT_EQ(lines[0], "198001E, 4.424800, 05/2023");
+    EXPECT_EQ(lines[45 * 12], "202201EE, 0.500800, 05/2023");
+    EXPECT_EQ(lines[113 * 12 + 11], "199812I, 4.101200, 05/2023");
+}
+
+TEST(FiscalDataExport, BothCsvFormsGiveTheSameBytesAsTheJsonAnswer) {
+    const Outcome json = Convert(ReadFixture("treasury-2023-05.json"), "25");
+    ASSERT_EQ(json.failure, std::nullopt);
+    ASSERT_EQ(Lines(json.output).size(), 114u * 12);
+    for (const auto& [name, csv] :
+         {std::pair{"website", WebsiteCsv(Answer())}, std::pair{"api", ApiCsv(Answer())}}) {
+        SCOPED_TRACE(name);
+        const Outcome run = Convert(csv, "25");
+        EXPECT_EQ(run.failure, std::nullopt);
+        EXPECT_TRUE(run.output == json.output);  // not printed: 80 KB
+    }
+}
+
+struct BadCase {
+    const char* name;
+    bool csv;
+    std::function<void(ordered_json& record)> spoil;  // applied to record 3
+    std::string message;
+};
+
+TEST(FiscalDataExport, TheFirstBadRecordEndsTheRunAfterTheRowsBeforeIt) {
+    const auto set = [](const char* key, ordered_json value) {
+        return [key, value](ordered_json& record) { record[key] = value; };
+    };
+    const auto drop = [](const char* key) {
+        return [key](ordered_json& record) { record.erase(key); };
+    };
+    const BadCase cases[] = {
+        {"NegativeAmount", false, set("issue_jan_amt", "-1.00"),
+         "'-1.00' is not a valid issue_jan_amt in record 3"},
+        {"ThreeDecimals", false, set("issue_mar_amt", "1.234"),
+         "'1.234' is not a valid issue_mar_amt in record 3"},
+        {"AmountBeyondSixDigits", false, set("issue_dec_amt", "10000.00"),
+         "'10000.00' is not a valid issue_dec_amt in record 3"},
+        {"AmountWithoutDigitsAfterThePoint", false, set("issue_jun_amt", "12."),
+         "'12.' is not a valid issue_jun_amt in record 3"},
+        {"TwoDigitYear", false, set("redemption_year", "23"),
+         "'23' is not a valid redemption_year in record 3"},
+        {"MonthZero", false, set("redemption_month", "0"),
+         "'0' is not a valid redemption_month in record 3"},
+        {"MonthThirteen", false, set("redemption_month", "13"),
+         "'13' is not a valid redemption_month in record 3"},
+        {"TwoLetterSeries", false, set("series_cd", "EE"),
+         "'EE' is not a valid series_cd in record 3"},
+        {"NumberForAYear", false, set("issue_year", 1978.5),
+         "'1978.5' is not a valid issue_year in record 3"},
+        {"LongTextCutInTheMessage", false, set("issue_year", std::string(60, 'x')),
+         "'" + std::string(37, 'x') + "...' is not a valid issue_year in record 3"},
+        {"MissingField", false, drop("issue_year"), "Record 3 has no issue_year"},
+        {"NullYear", false, set("redemption_year", nullptr), "Record 3 has no redemption_year"},
+        {"MissingAmount", false, drop("issue_jul_amt"), "Record 3 has no issue_jul_amt"},
+        {"NotAnObject", false, [](ordered_json& record) { record = 7; },
+         "Record 3 has no series_cd"},
+        {"CsvNamesTheDisplayName", true, set("issue_jan_amt", "-1.00"),
+         "'-1.00' is not a valid Issue Jan Amount in record 3"},
+        {"CsvEmptyCell", true, set("issue_year", ""), "Record 3 has no Issue Year"},
+        {"CsvShortLine", true, drop("issue_dec_amt"), "Record 3 has no Issue Dec Amount"},
+    };
+    const auto render = [](const ordered_json& records, bool csv) {
+        if (!csv) return Json(records);
+        ordered_json answer = Answer();
+        answer["data"] = records;
+        return WebsiteCsv(answer);
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome before = Convert(render(FirstRecords(2), c.csv));
+        ASSERT_EQ(Lines(before.output).size(), 24u);
+        ordered_json records = FirstRecords(4);
+        c.spoil(records[2]);
+        const Outcome run = Convert(render(records, c.csv));
+        EXPECT_EQ(run.failure, c.message);
+        EXPECT_EQ(run.output, before.output);
+    }
+}
+
+TEST(FiscalDataExport, OnePageOfALargerResultIsRefusedBeforeAnyLine) {
+    struct Case {
+        const char* name;
+        ordered_json meta;
+        ordered_json links;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"TotalCountLarger",
+         {{"count", 2}, {"total-count", 114}},
+         {{"next", nullptr}},
+         "This file holds 2 of 114 records; download the whole data set"},
+        {"NextPageLinked",
+         {{"count", 2}},
+         {{"next", "&page%5Bnumber%5D=2&page%5Bsize%5D=2"}},
+         "This file holds one page of 2 records; download the whole data set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ordered_json answer{{"data", FirstRecords(2)}, {"meta", c.meta}, {"links", c.links}};
+        const Outcome run = Convert(answer.dump());
+        EXPECT_EQ(run.failure, c.message);
+        EXPECT_EQ(run.writes, 0u);
+    }
+    // The complete answer says so in the same members and converts.
+    const ordered_json whole{{"data", FirstRecords(2)},
+                             {"meta", {{"count", 2}, {"total-count", 2}}},
+                             {"links", {{"next", nullptr}}}};
+    EXPECT_EQ(Lines(Convert(whole.dump()).output).size(), 24u);
+}
+
+TEST(FiscalDataExport, AClassicFileThatLooksLikeAnExportStaysClassic) {
+    const std::vector<std::string> values(12, "  1234");
+    struct Case {
+        const char* name;
+        std::string input;
+        std::optional<std::string> failure;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"BraceSeries", ClassicRow("{2004061999", values), {}, "199901{, 0.493600, 06/2004"},
+        {"QuoteSeries", ClassicRow("\"2004061999", values), {}, "199901\", 0.493600, 06/2004"},
+        {"JsonWithoutData", "{\"rows\":[]}", "'' is not a valid integer value", ""},
+        {"HeaderMissingColumns", "\"series_cd\",\"issue_year\"\r\n",
+         "',\"issu' is not a valid integer value", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = Convert(c.input);
+        EXPECT_EQ(run.failure, c.failure);
+        const std::vector<std::string> lines = Lines(run.output);
+        EXPECT_EQ(lines.size(), c.firstLine.empty() ? 0u : 12u);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0], c.firstLine);
+        }
+    }
+}
+
+// Everything a reader yields over `source`, row by row, up to the end of data
+// or the first failure, which ends the text with its message.
+std::string ReadRows(ByteSource& source) {
+    PendingIoCode pending;
+    ValueFileReader reader(source, pending);
+    RedemptionRecord record;
+    std::string text;
+    try {
+        for (;;) {
+            const bool atEnd = reader.AtEndOfData();
+            pending.Check();
+            if (atEnd) break;
+            reader.ReadRecordHead(record);
+            text += record.seriesText + "|" + record.valueYear + "|" + record.valueMonth + "|" +
+                    record.issueYear;
+            for (int month = 1; month <= 12; ++month) {
+                text += "|" + reader.ReadMonthValue(record, month);
+            }
+            text += "\n";
+        }
+    } catch (const FileIoError& failure) {
+        text += failure.Message();
+    }
+    return text;
+}
+
+// Recognition reads ahead, but a value file's reader still gets every byte
+// and every failed read at the same place, and the file sees the same reads,
+// whether the host hands out whole blocks or pipe-sized pieces.
+TEST(FiscalDataExport, AValueFileReadsAsThoughNothingHadLookedAhead) {
+    const std::string row = ClassicRow("N2004061999", std::vector<std::string>(12, "  1234"));
+    const std::string inputs[] = {
+        "",
+        "\x1a" + row,
+        row + row + row,
+        row + "\x1a" + row,
+        row.substr(0, 83) + "\n" + row,
+        row.substr(0, 83) + std::string(300, 'x') + "\r\n" + row,
+        "abc",
+    };
+    for (const std::string& input : inputs) {
+        for (const std::size_t readLimit :
+             {std::size_t{1} << 20, std::size_t{128}, std::size_t{10}}) {
+            SCOPED_TRACE(input.substr(0, 20) + " in pieces of " + std::to_string(readLimit));
+            const auto read = [&](std::optional<MemoryFileSystem::Fault> fault, bool recognise) {
+                MemoryFileSystem files;
+                files.input = input;
+                files.readLimit = readLimit;
+                files.fault = fault;
+                FileHandle handle = 0;
+                files.OpenForReading("in", handle);
+                FileByteSource file(files, handle);
+                std::string text;
+                if (recognise) {
+                    text = ReadRows(*RecognizeValueFile(file));
+                } else {
+                    text = ReadRows(file);
+                }
+                return std::pair{text, files.log};
+            };
+            const auto clean = read(std::nullopt, false);
+            EXPECT_EQ(read(std::nullopt, true), clean);
+            for (std::size_t failing = 1; failing < clean.second.size(); ++failing) {
+                const MemoryFileSystem::Fault fault{failing, 1000 + static_cast<int>(failing)};
+                EXPECT_EQ(read(fault, true), read(fault, false)) << "operation " << failing;
+            }
+        }
+    }
+}
+
+// Every operation of an export run made to fail in turn, reading in small
+// pieces: the run reports that failure, does nothing after it but release
+// its files, and leaves exactly the bytes the host had accepted before it.
+TEST(FiscalDataExport, EveryFailingOperationEndsTheRunWhereItHappened) {
+    ordered_json answer = Answer();
+    answer["data"] = FirstRecords(3);
+    for (const auto& [name, input] :
+         {std::pair{"json", Json(FirstRecords(3))}, std::pair{"csv", WebsiteCsv(answer)}}) {
+        SCOPED_TRACE(name);
+        MemoryFileSystem clean;
+        clean.input = input;
+        clean.readLimit = 100;
+        ConvertValueFile("in", "out", "100", clean);
+        ASSERT_EQ(Lines(clean.output).size(), 36u);
+
+        for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
+            SCOPED_TRACE("operation " + std::to_string(failing));
+            MemoryFileSystem files;
+            files.input = input;
+            files.readLimit = 100;
+            files.fault = MemoryFileSystem::Fault{failing, 1000 + static_cast<int>(failing)};
+            std::optional<std::string> failure;
+            try {
+                ConvertValueFile("in", "out", "100", files);
+            } catch (const ConversionFailure& caught) {
+                failure = caught.Message();
+            }
+            EXPECT_EQ(failure, "I/O error " + std::to_string(1000 + failing));
+            ASSERT_GE(files.log.size(), failing + 1);
+            for (std::size_t i = failing + 1; i < files.log.size(); ++i) {
+                EXPECT_TRUE(files.log[i] == MemoryFileSystem::Op::CloseInput ||
+                            files.log[i] == MemoryFileSystem::Op::CloseOutput)
+                    << "operation " << i << " after the failure";
+            }
+            EXPECT_EQ(files.openFiles, 0);
+            std::string accepted;
+            std::size_t write = 0;
+            for (std::size_t i = 0; i < failing; ++i) {
+                if (clean.log[i] == MemoryFileSystem::Op::Write) accepted += clean.writes[write++];
+            }
+            EXPECT_EQ(files.output, accepted);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marrowick

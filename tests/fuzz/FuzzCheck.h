@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace marrowick::fuzz {
+
+// Stops the fuzzer on a broken property, so that it saves the input.
+inline void Require(bool holds, std::string_view what) {
+    if (holds) return;
+    std::fprintf(stderr, "property broken: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::abort();
+}
+
+}  // namespace marrowick::fuzz

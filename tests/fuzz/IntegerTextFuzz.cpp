@@ -1,0 +1,27 @@
+// ParseIntegerText against the plain reference: the same texts are accepted,
+// with the same value, and a refused text is named whole in the message.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "ReferenceIntegerText.h"
+#include "conversion/Failures.h"
+#include "conversion/PriceLines.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace marrowick;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto expected = fuzz::ReferenceIntegerText(text);
+    try {
+        const std::int32_t value = ParseIntegerText(text);
+        fuzz::Require(expected.has_value(), "a text the rule refuses was accepted");
+        fuzz::Require(value == *expected, "the value differs from the rule's");
+    } catch (const IntegerTextError& failure) {
+        fuzz::Require(!expected.has_value(), "a text the rule accepts was refused");
+        fuzz::Require(failure.Message() == fuzz::IntegerTextMessage(text),
+                      "the message does not name the whole text");
+    }
+    return 0;
+}

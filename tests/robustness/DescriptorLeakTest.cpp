@@ -1,0 +1,81 @@
+// Failing runs through the real host, many times over: whatever step fails,
+// the run gives back every descriptor it opened.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "conversion/ConvertValueFile.h"
+#include "conversion/Failures.h"
+
+namespace marrowick {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+std::optional<std::string> FailureOf(const std::string& input, const std::string& output,
+                                     const std::string& baseUnit) {
+    try {
+        ConvertValueFile(input, output, baseUnit);
+    } catch (const ConversionFailure& failure) {
+        return failure.Message();
+    }
+    return std::nullopt;
+}
+
+TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("marrowick-fds-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string input = (dir / "values.asc").string();
+    const std::string output = (dir / "prices.csv").string();
+    std::ifstream real(MARROWICK_TEST_DATA_DIR "/sb202106.asc", std::ios::binary);
+    std::string row(85, '\0');
+    real.read(row.data(), 85);
+    std::ofstream(input, std::ios::binary) << row;
+
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string output;
+        std::string baseUnit;
+        std::string message;
+    };
+    // Failures at each step that holds something: none open, the input
+    // open, both open before reading, while reading, while writing.
+    const std::array<Case, 6> cases = {{
+        {"MissingInput", (dir / "missing.asc").string(), output, "100", "File not found"},
+        {"MissingOutputFolder", input, (dir / "no" / "prices.csv").string(), "100",
+         "Invalid filename"},
+        {"SameFileTwice", input, input, "100", "I/O error 32"},
+        {"BadBaseUnitWithBothOpen", input, output, "abc", "'abc' is not a valid integer value"},
+        {"FailedRead", "/proc/self/mem", output, "100", "I/O error 5"},
+        {"FullDisk", input, "/dev/full", "100", "I/O error 28"},
+    }};
+
+    const std::size_t before = OpenDescriptors();
+    for (int run = 0; run < 10'000; ++run) {
+        const Case& c = cases[static_cast<std::size_t>(run) % cases.size()];
+        const auto message = FailureOf(c.input, c.output, c.baseUnit);
+        if (message != c.message) {
+            ADD_FAILURE() << c.name << " in run " << run << ": " << message.value_or("no failure");
+            break;
+        }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace marrowick

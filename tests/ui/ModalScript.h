@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace marrowick::test {
+
+// Acts on the modal windows of the application as they open, one step per
+// window, in order. A modal window beyond the script is recorded and closed,
+// so a wrong path through the code fails the test instead of hanging it.
+class ModalScript : public QObject {
+  public:
+    using Step = std::function<void(QWidget* modal)>;
+
+    explicit ModalScript(std::vector<Step> steps = {});
+    ~ModalScript() override;
+
+    // Class names of every modal window that opened, in order.
+    const std::vector<QString>& Seen() const { return seen_; }
+    bool AllStepsRun() const { return next_ == steps_.size(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void Act(QPointer<QWidget> modal);
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    std::vector<QString> seen_;
+};
+
+// Steps for the usual windows: type a path into a file dialog and accept it,
+// cancel a file dialog, and read a message box before pressing its OK button.
+ModalScript::Step ChooseFile(const QString& path);
+ModalScript::Step CancelDialog();
+struct SeenBox {
+    QString title;
+    QString text;
+    int icon = -1;
+    int buttons = 0;
+};
+ModalScript::Step ReadBox(SeenBox& box);
+
+// A file of `bytes` at `path`; fails the test when it cannot be written.
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+
+}  // namespace marrowick::test

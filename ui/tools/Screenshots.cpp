@@ -1,0 +1,63 @@
+// Runs the application's own start-up, then saves what the user sees: the
+// main window, and the help window opened from the first instruction line.
+// Usage: marrowick_screenshots <folder>   (scripts/screenshots.sh runs it)
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+#include "ui/Help.h"
+#include "ui/StartUp.h"
+#include "ui/main.h"
+
+namespace {
+
+QString folder;
+int failures = 0;
+
+// The window as the display shows it, taken from the screen.
+void Save(QWidget* window, const char* name) {
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    if (shot.isNull() || !shot.save(path, "PNG")) {
+        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
+}
+
+// Painting under a fresh X display takes a moment; a fixed pause keeps the
+// tool free of test libraries.
+constexpr int kSettle = 700;
+
+void TakeShots() {
+    using namespace marrowick;
+    QTimer::singleShot(kSettle, [] {
+        Save(Form1, "main-window.png");
+        QTimer::singleShot(kSettle, [] {
+            Save(Form2, "help-window.png");
+            Form2->close();
+        });
+        // Returns once the help window has been closed above.
+        Form1->Label1Click();
+        Form1->close();
+    });
+}
+
+void Schedule() { QTimer::singleShot(0, TakeShots); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Schedule)
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder for the PNG files>\n", argv[0]);
+        return 2;
+    }
+    folder = QString::fromLocal8Bit(argv[1]);
+    const int code = marrowick::RunApplication();
+    return code != 0 ? code : (failures == 0 ? 0 : 1);
+}
