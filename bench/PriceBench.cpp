@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
     if (reporter.HeadlineNs() >= 0) {
         std::cout << "ns per price (ComputePrice + FormatPrice, base unit 100): " << std::fixed
                   << std::setprecision(1) << reporter.HeadlineNs()
-                  << (reporter.FromMedian() ? " (median of 5)" : "") << "\n";
+                  << (reporter.FromMedian() ? " (processor time, median of 5)"
+                                            : " (processor time)")
+                  << "\n";
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 // The file layer on Windows. Both files are opened letting others read but
 // not write, so the system itself refuses the same file as input and output,
 // or a file another program holds, with its sharing violation (32). Its error
-// codes are the ones the messages are keyed on and pass through unchanged.
+// codes are the very codes the failure messages are keyed on, so they pass
+// through unmarked: 100, 101 and 106, which have messages of their own, are
+// semaphore errors that no file operation returns.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif

@@ -76,14 +76,13 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
 }
 
 const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int month) {
-    std::string text = NextField(6);
+    std::string& text = record.monthValues[static_cast<std::size_t>(month - 1)];
+    text = NextField(6);
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();
     pending_.Check();
-    if (text == "NO PAY" || text == "      ") text = "0";
-    std::string& slot = record.monthValues[static_cast<std::size_t>(month - 1)];
-    slot = std::move(text);
-    return slot;
+    if (text == "NO PAY" || text == "      ") text.assign(1, '0');
+    return text;
 }
 
 }  // namespace marrowick

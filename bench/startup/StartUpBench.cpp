@@ -1,6 +1,7 @@
-// Starts marrowick's real start-up and the bare Qt program in turns and
+// Starts marrowick's real start-up, the bare Qt program with one empty window
+// and the same with one label of the main window's font, in turns, and
 // prints, for each, the median time from process start to the first painted
-// window and the median peak resident memory, then their ratios.
+// window and the median peak resident memory, then marrowick's ratios to both.
 // Usage: marrowick-bench-startup [runs]   (default 30)
 #include <fcntl.h>
 #include <spawn.h>
@@ -79,33 +80,48 @@ T Median(std::vector<T> values) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    const char* programs[] = {MARROWICK_STARTUP_PROGRAM, BARE_STARTUP_PROGRAM};
-    std::vector<double> times[2];
-    std::vector<long> peaks[2];
+    struct Program {
+        const char* name;
+        const char* path;
+        std::vector<double> times;
+        std::vector<long> peaks;
+    };
+    // marrowick first; the bare window is the baseline of the goals.
+    Program programs[] = {{"marrowick", MARROWICK_STARTUP_PROGRAM, {}, {}},
+                          {"bare Qt", BARE_STARTUP_PROGRAM, {}, {}},
+                          {"bare + label", LABEL_STARTUP_PROGRAM, {}, {}}};
 
     // One unmeasured start each fills the file caches; then turns alternate
-    // so that both meet the same machine load.
+    // so that all meet the same machine load.
     for (int round = -1; round < runs; ++round) {
-        for (int p = 0; p < 2; ++p) {
+        for (Program& program : programs) {
             Sample sample{};
-            if (!Run(programs[p], sample)) {
-                std::fprintf(stderr, "%s did not report its first paint\n", programs[p]);
+            if (!Run(program.path, sample)) {
+                std::fprintf(stderr, "%s did not report its first paint\n", program.path);
                 return 1;
             }
             if (round < 0) continue;
-            times[p].push_back(sample.milliseconds);
-            peaks[p].push_back(sample.peakKilobytes);
+            program.times.push_back(sample.milliseconds);
+            program.peaks.push_back(sample.peakKilobytes);
         }
     }
 
-    const double time[2] = {Median(times[0]), Median(times[1])};
-    const long peak[2] = {Median(peaks[0]), Median(peaks[1])};
+    double time[3];
+    long peak[3];
     std::printf("start-up to first painted window, median of %d runs each\n", runs);
-    std::printf("%-12s %12s %14s\n", "program", "time (ms)", "peak RSS (KiB)");
-    std::printf("%-12s %12.1f %14ld\n", "marrowick", time[0], peak[0]);
-    std::printf("%-12s %12.1f %14ld\n", "bare Qt", time[1], peak[1]);
-    std::printf("ratio time   %.3f  (goal at most 1.15)\n", time[0] / time[1]);
-    std::printf("ratio memory %.3f  (goal at most 1.10)\n",
-                static_cast<double>(peak[0]) / static_cast<double>(peak[1]));
+    std::printf("%-14s %12s %14s\n", "program", "time (ms)", "peak RSS (KiB)");
+    for (int p = 0; p < 3; ++p) {
+        time[p] = Median(programs[p].times);
+        peak[p] = Median(programs[p].peaks);
+        std::printf("%-14s %12.1f %14ld\n", programs[p].name, time[p], peak[p]);
+    }
+    const auto ratio = [&](const char* against, int base, const char* goals) {
+        std::printf("marrowick / %-13s time %.3f  memory %.3f%s\n", against, time[0] / time[base],
+                    static_cast<double>(peak[0]) / static_cast<double>(peak[base]), goals);
+    };
+    ratio("bare Qt", 1, "  (goals at most 1.15 and 1.10)");
+    // The part of the gap that is the font system's: loading its
+    // configuration and a face, laying out and drawing text.
+    ratio("bare + label", 2, "");
     return 0;
 }

@@ -185,6 +185,9 @@ TEST_F(ConvertValueFileTest, FileFailuresNameTheirCauseAndSpareOtherFiles) {
     EXPECT_EQ(ReadFile(output), kLines1);
 }
 
+// On Windows the standard library cannot remove folders this deep, so the
+// Windows file layer's own tests cover long paths there.
+#ifndef _WIN32
 TEST_F(ConvertValueFileTest, PathsLongerThanTwoHundredFiftyNineBytesNameTheirFile) {
     fs::path folder = dir_;
     for (int i = 0; i < 6; ++i) folder /= std::string(50, static_cast<char>('a' + i));
@@ -196,6 +199,7 @@ TEST_F(ConvertValueFileTest, PathsLongerThanTwoHundredFiftyNineBytesNameTheirFil
     ConvertValueFile(input.string(), output.string(), "100");
     EXPECT_EQ(ReadFile(output), kLines1);
 }
+#endif
 
 #ifndef _WIN32
 TEST_F(ConvertValueFileTest, AFullDiskReportsTheHostNumber) {

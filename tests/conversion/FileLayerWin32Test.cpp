@@ -128,24 +128,41 @@ class StandardHandleSwap {
     HANDLE previous_;
 };
 
+// Removes a folder and everything in it, however long the names inside:
+// the standard library cannot remove folders deeper than MAX_PATH here.
+void RemoveTree(const std::wstring& verbatim) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = ::FindFirstFileW((verbatim + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring child = verbatim + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only ones too
+                ::DeleteFileW(child.c_str());
+            }
+        } while (::FindNextFileW(find, &entry));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(verbatim.c_str());
+}
+
 class Win32FileLayer : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Process numbers come round again; the time keeps the folder new.
         dir_ = fs::temp_directory_path() /
                ("marrowick-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::GetCurrentProcessId()));
-        fs::remove_all(Verbatim(dir_));
+                std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64()));
         ASSERT_TRUE(CreateFolder(dir_));
     }
     void TearDown() override {
         ::SetCurrentDirectoryW(fs::temp_directory_path().wstring().c_str());
-        std::error_code ignored;
-        // Read-only files cannot be deleted.
-        for (const auto& entry : fs::recursive_directory_iterator(Verbatim(dir_), ignored)) {
-            ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        fs::remove_all(Verbatim(dir_), ignored);
+        RemoveTree(Verbatim(dir_));
     }
 
     fs::path dir_;
