@@ -8,6 +8,11 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kUsage =
@@ -41,22 +46,45 @@ int UsageError(std::string_view problem) {
     return 2;
 }
 
+// The arguments as the conversion takes paths: UTF-8. On Windows main()'s
+// argv is in the ANSI code page, which cannot hold every file name.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        std::vector<std::string> arguments;
+        for (int i = 0; i < count; ++i) {
+            const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string text(size > 0 ? static_cast<std::size_t>(size) : 1u, '\0');
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+            text.pop_back();  // the terminating NUL
+            arguments.push_back(std::move(text));
+        }
+        ::LocalFree(wide);
+        return arguments;
+    }
+#endif
+    return {argv, argv + argc};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args = Arguments(argc, argv);
     std::string baseUnit = "100";
     std::vector<std::string> paths;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view argument = args[i];
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
             paths.emplace_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--base-unit") {
             // The next argument as it stands: empty, or "-100", is a base unit too.
-            if (i + 1 == argc) return UsageError("--base-unit needs a value");
-            baseUnit = argv[++i];
+            if (i + 1 == args.size()) return UsageError("--base-unit needs a value");
+            baseUnit = args[++i];
         } else if (argument.starts_with("--base-unit=")) {
             baseUnit = argument.substr(std::string_view("--base-unit=").size());
         } else if (argument == "--help" || argument == "-h") {
