@@ -49,9 +49,12 @@ void ShowStartUpFailure(const std::exception& failure) {
 
 void KeepToolkitSettingsAway() {
 #if !defined(_WIN32) && !defined(__APPLE__)
-    // Qt's file dialog reads and writes its history in a user settings file
-    // that no option turns off. Under a path that can never be a folder every
-    // read finds nothing and every write is refused.
+    // Qt's file dialog reads its history from a user settings file when it is
+    // built (it would write it when destroyed, which the main window never
+    // lets happen). Under a path that can never be a folder every read finds
+    // nothing and every write is refused. The registry and the macOS
+    // preferences have no such path; there the dialogs read what other Qt
+    // programs stored and still write nothing.
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     }
@@ -65,17 +68,12 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const ConversionFailure& failure) {
-        ShowFailure(failure.Message());
-    } catch (const std::exception& failure) {
-        ShowFailure(failure.what());
-    }
-    return true;
+    bool handled = true;
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
-int RunApplication() {
+int RunApplication(const WindowMakers& makers) {
     static char programName[] = "marrowick";
     int argc = 1;
     char* argv[] = {programName, nullptr};
@@ -88,9 +86,9 @@ int RunApplication() {
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TForm2> helpWindow;
     try {
-        mainWindow = std::make_unique<TForm1>();
+        mainWindow = makers.mainWindow ? makers.mainWindow() : std::make_unique<TForm1>();
         Form1 = mainWindow.get();
-        helpWindow = std::make_unique<TForm2>();
+        helpWindow = makers.helpWindow ? makers.helpWindow() : std::make_unique<TForm2>();
         Form2 = helpWindow.get();
     } catch (const std::exception& failure) {
         Form1 = nullptr;

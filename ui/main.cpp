@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <vector>
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
@@ -50,6 +51,18 @@ class WaitCursor {
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// Qt's file dialog writes its history, folder and layout into the user's
+// settings when it is destroyed (a file on Linux, the registry on Windows,
+// the preferences on macOS), and nothing turns that off. So a dialog is never
+// destroyed: when its main window goes, the dialog is kept here, hidden and
+// still reachable, until the process ends and the system takes back its
+// memory. The list itself is never destroyed either.
+void KeepUntilTheProcessEnds(QFileDialog* dialog) {
+    static auto* const kept = new std::vector<QFileDialog*>;
+    dialog->setParent(nullptr);
+    kept->push_back(dialog);
+}
 
 ClickLabel* MakeLink(QWidget* parent, const QString& text, QPoint place) {
     auto* label = new ClickLabel(text, parent);
@@ -136,9 +149,14 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
     setTabOrder(ComboBox1, Button1);
     ComboBox1->setFocus();
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    // Guarded here as well as around the event: Qt's code between the event
+    // and the slot is not built to be unwound, and a failure passing through
+    // it would skip its clean-up.
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { Button1Click(); }); });
     for (ClickLabel* label : {Label1, Label2, Label3, Label4}) {
-        connect(label, &ClickLabel::clicked, this, &TForm1::Label1Click);
+        connect(label, &ClickLabel::clicked, this,
+                [this] { RunGuarded([this] { Label1Click(); }); });
     }
 
     resize(kClientSize);
@@ -150,7 +168,11 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
                 : kDesignedPosition);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    for (QFileDialog* dialog : {OpenDialog1, SaveDialog1}) {
+        if (dialog) KeepUntilTheProcessEnds(dialog);
+    }
+}
 
 QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool forSaving) {
     if (!dialog) {
@@ -200,6 +222,16 @@ void TForm1::Button1Click() {
 void TForm1::Label1Click() {
     Form2->WebBrowser1->Navigate(HelpPagePath());
     Form2->ShowModal(this);
+}
+
+void RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const ConversionFailure& failure) {
+        ShowFailure(failure.Message());
+    } catch (const std::exception& failure) {
+        ShowFailure(failure.what());
+    }
 }
 
 void ShowFailure(const std::string& message) {

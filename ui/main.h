@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "conversion/FileLayer.h"
@@ -44,7 +45,8 @@ class TForm1 : public QWidget {
     ClickLabel* Label4;
     // Built on first use: a file dialog costs more to build than the rest of
     // the start-up together. Each keeps its last delivered path while the
-    // application runs.
+    // application runs. They outlive the window and are never destroyed: a
+    // destroyed file dialog writes Qt's settings.
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
 
@@ -80,5 +82,9 @@ QFont WindowFont();
 // Shows a failure's message in a stop box titled with the application title,
 // with "." appended by the shared display rule; returns once it is dismissed.
 void ShowFailure(const std::string& message);
+
+// The event guard: runs `handler`, and when a failure leaves it, shows its
+// message by ShowFailure and returns normally.
+void RunGuarded(const std::function<void()>& handler);
 
 }  // namespace marrowick

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release preset and measures the start-up of the desktop
-# application against a bare Qt Widgets program showing one empty window:
-# time from process start to the first painted window, and peak resident
-# memory, medians of both and their ratios.
+# application against a bare Qt Widgets program showing one empty window (the
+# baseline of the goals) and against the same program with one label in the
+# main window's font (what the font system alone adds): time from process
+# start to the first painted window, and peak resident memory, medians of
+# each and marrowick's ratios to both.
 #
 # Usage: bench/startup/run.sh [runs]          (default 30 runs of each)
 # Environment: MARROWICK_BENCH_BUILD_DIR builds there instead of the preset's

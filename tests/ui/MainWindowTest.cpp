@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "conversion/ConvertValueFile.h"
@@ -334,11 +335,20 @@ TEST_F(MainWindowTest, WritesNoFileOfItsOwn) {
     ModalScript script({ChooseFile(Path("values.asc")), ChooseFile(Path("prices.txt"))});
     QTest::mouseClick(form1_->Button1, Qt::LeftButton);
     ASSERT_TRUE(script.AllStepsRun());
-    ASSERT_NE(form1_->OpenDialog1, nullptr);
+    const QPointer<QFileDialog> openDialog = form1_->OpenDialog1;
+    const QPointer<QFileDialog> saveDialog = form1_->SaveDialog1;
+    ASSERT_TRUE(openDialog && saveDialog);
 
-    // The file dialogs store their history when they are destroyed.
+    // A file dialog stores its history in Qt's settings when it is destroyed,
+    // on every host and in the host's own settings store: the dialogs outlive
+    // the main window, hidden and owned by nothing.
     Form1 = nullptr;
     form1_.reset();
+    for (const QFileDialog* dialog : {openDialog.data(), saveDialog.data()}) {
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parent(), nullptr);
+        EXPECT_FALSE(dialog->isVisible());
+    }
     ASSERT_FALSE(homeDirectory.isEmpty());
     QStringList written;
     QDirIterator entries(homeDirectory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,

@@ -18,7 +18,10 @@ ModalScript::ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
     qApp->installEventFilter(this);
 }
 
-ModalScript::~ModalScript() { qApp->removeEventFilter(this); }
+ModalScript::~ModalScript() {
+    // A script may outlive the application object of a start-up test.
+    if (qApp) qApp->removeEventFilter(this);
+}
 
 bool ModalScript::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {

@@ -1,7 +1,10 @@
 // Runs the application's own start-up, then saves what the user sees: the
 // main window, and the help window opened from the first instruction line.
 // Usage: marrowick_screenshots <folder>   (scripts/screenshots.sh runs it)
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -16,10 +19,33 @@ namespace {
 QString folder;
 int failures = 0;
 
-// The window as the display shows it, taken from the screen.
+// A window that the display has not drawn yet grabs as one flat colour.
+bool IsFlat(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first) return false;
+        }
+    }
+    return true;
+}
+
+// The window as the display shows it, taken from the screen once it has been
+// drawn; a loaded machine may take longer than the fixed pause below.
+QPixmap Grab(QWidget* window) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const QPixmap shot = window->screen()->grabWindow(window->winId());
+        if (!shot.isNull() && !IsFlat(shot.toImage())) return shot;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return {};
+}
+
 void Save(QWidget* window, const char* name) {
     const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    const QPixmap shot = Grab(window);
     if (shot.isNull() || !shot.save(path, "PNG")) {
         std::fprintf(stderr, "could not save %s\n", qPrintable(path));
         ++failures;
