@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "conversion/FiscalDataExport.h"
 #include "conversion/IoCheck.h"
@@ -58,6 +59,11 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
     ValueFileReader reader(*source, pending);
     RedemptionRecord record;
     std::array<double, 12> monthPrices{};
+    // Converted at the first price, where converting it anew for every price
+    // would first fail: after month value 1 of row 1 has been read and
+    // checked, before that value's own conversion. An input without rows
+    // never converts it.
+    std::optional<std::int32_t> baseUnit;
     for (;;) {
         // Checked before the answer is used: a failed read is never a normal end.
         const bool atEnd = reader.AtEndOfData();
@@ -69,7 +75,8 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
         // leaves none of its lines behind.
         for (int month = 1; month <= 12; ++month) {
             const std::string& value = reader.ReadMonthValue(record, month);
-            monthPrices[static_cast<std::size_t>(month - 1)] = ComputePrice(baseUnitText, value);
+            if (!baseUnit) baseUnit = ParseIntegerText(baseUnitText);
+            monthPrices[static_cast<std::size_t>(month - 1)] = ComputePrice(*baseUnit, value);
         }
         WritePriceLines(output, record, monthPrices, pending);
         output.Flush();

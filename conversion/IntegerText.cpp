@@ -17,40 +17,40 @@ int HexDigit(char c) {
 }  // namespace
 
 std::int32_t ParseIntegerText(std::string_view text) {
-    // The text ends at its first NUL; the message still names all of it.
-    const std::string_view digits = text.substr(0, text.find('\0'));
+    // The text ends at its first NUL or at its last byte, whichever comes
+    // first: At() reads a NUL past the last byte, so every test of the end
+    // is one compare with 0 and no separate search for the NUL is needed.
+    const auto At = [text](std::size_t index) { return index < text.size() ? text[index] : '\0'; };
     std::size_t i = 0;
-    while (i < digits.size() && digits[i] == ' ') ++i;
-    if (i == digits.size()) throw IntegerTextError(text);
+    while (At(i) == ' ') ++i;
+    const char first = At(i);
+    if (first == '\0') throw IntegerTextError(text);
 
     bool hexadecimal = false;
     bool negative = false;
-    const char first = digits[i];
     if (first == '-' || first == '+') {
         negative = first == '-';
         ++i;
     } else if (first == '$' || first == 'x' || first == 'X') {
         hexadecimal = true;
         ++i;
-    } else if (first == '0' && i + 1 < digits.size() &&
-               (digits[i + 1] == 'x' || digits[i + 1] == 'X')) {
+    } else if (first == '0' && (At(i + 1) == 'x' || At(i + 1) == 'X')) {
         hexadecimal = true;
         i += 2;
     }
-    if (i == digits.size()) throw IntegerTextError(text);
+    if (At(i) == '\0') throw IntegerTextError(text);
 
     std::uint32_t value = 0;
     if (hexadecimal) {
-        for (; i < digits.size(); ++i) {
-            const int digit = HexDigit(digits[i]);
+        for (char c; (c = At(i)) != '\0'; ++i) {
+            const int digit = HexDigit(c);
             if (digit < 0 || value > 0x0FFFFFFFu) throw IntegerTextError(text);
             value = value * 16 + static_cast<std::uint32_t>(digit);
         }
         // The 32-bit pattern read as two's complement: $FFFFFFFF is -1.
         return static_cast<std::int32_t>(value);
     }
-    for (; i < digits.size(); ++i) {
-        const char c = digits[i];
+    for (char c; (c = At(i)) != '\0'; ++i) {
         if (c < '0' || c > '9' || value > 214748364u) throw IntegerTextError(text);
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }

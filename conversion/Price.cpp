@@ -97,7 +97,8 @@ char* PutPair(char* end, std::uint64_t pair) {
 // Magnitudes of 10^12 and more (never computed, but any double is accepted):
 // at such scales nothing is left to round, and every digit after the
 // nineteen of t is written as 0.
-std::string FormatLargeMagnitude(bool negative, std::uint64_t t, int scale) {
+std::string_view FormatLargeMagnitude(bool negative, std::uint64_t t, int scale,
+                                      PriceTextBuffer& buffer) {
     std::array<char, 19> digits{};
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
         *it = static_cast<char>('0' + t % 10);
@@ -106,18 +107,44 @@ std::string FormatLargeMagnitude(bool negative, std::uint64_t t, int scale) {
     const auto digit = [&digits](int index) {
         return index < 19 ? digits[static_cast<std::size_t>(index)] : '0';
     };
-    std::string text;
-    if (negative) text += '-';
-    for (int i = digits[0] == '0' ? 1 : 0; i <= scale + 1; ++i) text += digit(i);
-    text += '.';
-    for (int i = scale + 2; i <= scale + 7; ++i) text += digit(i);
-    return text;
+    char* p = buffer.data();
+    if (negative) *p++ = '-';
+    for (int i = digits[0] == '0' ? 1 : 0; i <= scale + 1; ++i) *p++ = digit(i);
+    *p++ = '.';
+    for (int i = scale + 2; i <= scale + 7; ++i) *p++ = digit(i);
+    return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
+}
+
+// The text of `kept`, the price's integer part and six decimals as one
+// number, written so that it ends at the end of `buffer`.
+std::string_view PutPriceDigits(bool negative, std::uint64_t kept, PriceTextBuffer& buffer) {
+    std::uint64_t integerPart = kept / 1'000'000;
+    const std::uint64_t decimals = kept % 1'000'000;
+    char* const end = buffer.data() + buffer.size();
+    char* p = PutPair(end, decimals % 100);
+    p = PutPair(p, decimals / 100 % 100);
+    p = PutPair(p, decimals / 10'000);
+    *--p = '.';
+    while (integerPart >= 100) {
+        p = PutPair(p, integerPart % 100);
+        integerPart /= 100;
+    }
+    if (integerPart >= 10) {
+        p = PutPair(p, integerPart);
+    } else {
+        *--p = static_cast<char>('0' + integerPart);
+    }
+    if (negative) *--p = '-';
+    return {p, static_cast<std::size_t>(end - p)};
 }
 
 }  // namespace
 
 double ComputePrice(std::string_view baseUnitText, std::string_view valueText) {
-    const std::int32_t base = ParseIntegerText(baseUnitText);
+    return ComputePrice(ParseIntegerText(baseUnitText), valueText);
+}
+
+double ComputePrice(std::int32_t base, std::string_view valueText) {
     const std::int32_t value = ParseIntegerText(valueText);
     if (base == 0) {
         throw PriceArithmeticError(value == 0 ? "Invalid floating point operation"
@@ -133,11 +160,40 @@ double ComputePrice(std::string_view baseUnitText, std::string_view valueText) {
 
 // NaNs and infinities never come from ComputePrice; they are written as
 // "NAN" and "INF", with the minus sign when the sign bit is set.
-std::string FormatPrice(double price) {
+std::string_view FormatPrice(double price, PriceTextBuffer& buffer) {
     const bool negative = std::signbit(price);
     if (!std::isfinite(price)) {
-        return std::string(negative ? "-" : "") + (std::isnan(price) ? "NAN" : "INF");
+        char* p = buffer.data();
+        if (negative) *p++ = '-';
+        for (const char c : std::string_view(std::isnan(price) ? "NAN" : "INF")) *p++ = c;
+        return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
     }
+    // The shortcut for magnitudes below 10^6, which every computed price has.
+    // Let X be the magnitude times 10^6, exactly. The digit algorithm below
+    // yields N = floor(t / 10^(11 - scale) + 1/2) for its integer t, and t is
+    // close to X * 10^(11 - scale):
+    // - scale is at most 5 here, so 10^(11 - scale) is at least 10^6;
+    // - the scaled magnitude comes from at most two rounded divisions and one
+    //   rounded multiplication, each off by a factor of at most 1 + 2^-64,
+    //   and stays below 16, so a * 10^17 is below 1.6 * 10^18 < 2^61 and is
+    //   off by less than 2^61 * 3.01 * 2^-64 < 0.38 before it is rounded to
+    //   the integer t, which adds at most 1/2;
+    // so t / 10^(11 - scale) is within 0.88 * 10^-6 of X.
+    // Here y = magnitude * 10^6 in double precision: y < 2^40, so y is within
+    // half an ulp, 2^-14, of X. For any integer k, if the computed y - k is
+    // below 0.375 in magnitude, so is the exact difference (rounding is
+    // monotonic and 0.375 is a double). Then X is within 0.375 + 2^-14 of k,
+    // t / 10^(11 - scale) within 0.3761 of k, more than 0.12 away from the
+    // half-way points k - 1/2 and k + 1/2, and N = k: the digits of k are the
+    // text. Otherwise (X near a half-way point) the digit algorithm decides.
+    const double magnitude = std::fabs(price);
+    if (magnitude < 1e6) {
+        const double y = magnitude * 1e6;
+        const auto k = static_cast<std::uint64_t>(y + 0.5);
+        const double distance = y - static_cast<double>(k);
+        if (distance < 0.375 && distance > -0.375) return PutPriceDigits(negative, k, buffer);
+    }
+
     ExtendedValue a = ExtendedFromDouble(price);
     a.negative = false;
     // Scale a to below 16 by powers of ten. For a computed price d is at most
@@ -155,29 +211,13 @@ std::string FormatPrice(double price) {
     }
     // Below 1.6 * 10^18: the lead digit d0 is 0 or 1, then 18 digits.
     const std::uint64_t t = RoundToInteger(MultiplyRounded(a, kTenToThe17));
-    if (scale > 11) return FormatLargeMagnitude(negative, t, scale);
+    if (scale > 11) return FormatLargeMagnitude(negative, t, scale, buffer);
+    return PutPriceDigits(negative, KeepSixDecimals(t, scale), buffer);
+}
 
-    const std::uint64_t kept = KeepSixDecimals(t, scale);
-    std::uint64_t integerPart = kept / 1'000'000;
-    const std::uint64_t decimals = kept % 1'000'000;
-
-    std::array<char, 32> buffer;
-    char* const end = buffer.data() + buffer.size();
-    char* p = PutPair(end, decimals % 100);
-    p = PutPair(p, decimals / 100 % 100);
-    p = PutPair(p, decimals / 10'000);
-    *--p = '.';
-    while (integerPart >= 100) {
-        p = PutPair(p, integerPart % 100);
-        integerPart /= 100;
-    }
-    if (integerPart >= 10) {
-        p = PutPair(p, integerPart);
-    } else {
-        *--p = static_cast<char>('0' + integerPart);
-    }
-    if (negative) *--p = '-';
-    return std::string(p, end);
+std::string FormatPrice(double price) {
+    PriceTextBuffer buffer;
+    return std::string(FormatPrice(price, buffer));
 }
 
 }  // namespace marrowick

@@ -13,7 +13,7 @@ PriceListWriter::~PriceListWriter() {
     if (open_) files_.Close(file_);
 }
 
-void PriceListWriter::WriteText(std::string_view text) {
+void PriceListWriter::FillBuffer(std::string_view text) {
     while (!text.empty()) {
         const std::size_t n = std::min(text.size(), kBufferSize - count_);
         std::memcpy(buffer_.data() + count_, text.data(), n);
@@ -21,11 +21,6 @@ void PriceListWriter::WriteText(std::string_view text) {
         text.remove_prefix(n);
         if (count_ == kBufferSize) WriteOut();
     }
-}
-
-void PriceListWriter::WriteLineEnd() {
-    WriteText("\r\n");
-    if (characterDevice_) WriteOut();
 }
 
 void PriceListWriter::Flush() { WriteOut(); }

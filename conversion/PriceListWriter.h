@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -23,9 +24,26 @@ public:
     PriceListWriter& operator=(const PriceListWriter&) = delete;
 
     // Appends the bytes; a full buffer is written out at once, mid-text if need be.
-    void WriteText(std::string_view text);
+    void WriteText(std::string_view text) {
+        // A text that leaves room behind it cannot fill the buffer.
+        if (text.size() < kBufferSize - count_) {
+            std::copy(text.begin(), text.end(), buffer_.data() + count_);
+            count_ += text.size();
+        } else {
+            FillBuffer(text);
+        }
+    }
     // Appends CR LF; a character device then gets the buffer written out.
-    void WriteLineEnd();
+    void WriteLineEnd() {
+        if (kBufferSize - count_ > 2) {
+            buffer_[count_] = '\r';
+            buffer_[count_ + 1] = '\n';
+            count_ += 2;
+        } else {
+            FillBuffer("\r\n");
+        }
+        if (characterDevice_) WriteOut();
+    }
     // Writes out the buffer.
     void Flush();
     // Writes out the buffer, then releases the file; a failed write-out
@@ -33,6 +51,8 @@ public:
     void Close();
 
 private:
+    // Appends a text that fills the buffer at least once, writing out each time.
+    void FillBuffer(std::string_view text);
     // Hands the buffer to the host in one write and empties it first, so
     // refused bytes are lost. Returns the code it recorded, or 0.
     int WriteOut();

@@ -1,5 +1,8 @@
 #include "conversion/ValueFileReader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace marrowick {
 
 bool ValueFileReader::Peek(char& byte) {
@@ -38,12 +41,28 @@ char ValueFileReader::NextChar() {
 
 std::string ValueFileReader::NextField(std::size_t maxLength) {
     std::string field;
+    ReadField(maxLength, field);
+    return field;
+}
+
+void ValueFileReader::ReadField(std::size_t maxLength, std::string& field) {
+    // The part that the block already holds is taken at once: up to a CR or
+    // a Ctrl-Z, the full length, or the end of the block, whichever is first.
+    const char* const start = block_.data() + position_;
+    const std::size_t available = std::min(maxLength, count_ - position_);
+    std::size_t length = 0;
+    while (length < available && start[length] != '\r' && start[length] != kCtrlZ) ++length;
+    field.assign(start, length);
+    position_ += length;
+    // Stopped before a CR or a Ctrl-Z, or full: what the byte-by-byte rule
+    // below would have found too, without a read.
+    if (length < available || length == maxLength) return;
+    // The block is used up: the rest comes byte by byte, reading the next block.
     char byte;
     while (field.size() < maxLength && Peek(byte) && byte != '\r') {
         field += byte;
         ++position_;
     }
-    return field;
 }
 
 void ValueFileReader::SkipToNextLine() {
@@ -67,21 +86,25 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
     } else {
         record.seriesText.assign(1, record.seriesLetter);
     }
-    record.valueYear = NextField(4);
+    ReadField(4, record.valueYear);
     pending_.Check();
-    record.valueMonth = NextField(2);
+    ReadField(2, record.valueMonth);
     pending_.Check();
-    record.issueYear = NextField(4);
+    ReadField(4, record.issueYear);
     pending_.Check();
 }
 
 const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int month) {
     std::string& text = record.monthValues[static_cast<std::size_t>(month - 1)];
-    text = NextField(6);
+    ReadField(6, text);
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();
     pending_.Check();
-    if (text == "NO PAY" || text == "      ") text.assign(1, '0');
+    // Exact equality, length included.
+    if (text.size() == 6 && (std::memcmp(text.data(), "NO PAY", 6) == 0 ||
+                             std::memcmp(text.data(), "      ", 6) == 0)) {
+        text.assign(1, '0');
+    }
     return text;
 }
 

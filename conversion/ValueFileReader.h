@@ -69,6 +69,8 @@ public:
     const std::string& ReadMonthValue(RedemptionRecord& record, int month);
 
 private:
+    // NextField into `field`, which it replaces.
+    void ReadField(std::size_t maxLength, std::string& field);
     // The byte at the position, reading the next block when the block is
     // used up; false at the end of the data or after a failed read.
     bool Peek(char& byte);

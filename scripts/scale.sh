@@ -2,21 +2,21 @@
 # Converts very large value files with the release build and prints each
 # run's peak resident memory: 10 MB of real rows, more than 4 GiB of the same
 # rows, and a single line of 100 MB without a line end. The conversion streams
-# through fixed blocks, so the three peaks should agree within 10%; the script
-# exits with 1 when they do not, or when an output differs from what the rows
-# convert to on their own.
+# through fixed blocks, so neither large file may raise the peak by more than
+# 10%; the script exits with 1 when one does, or when an output differs from
+# what the rows convert to on their own.
 #
 # Usage: scripts/scale.sh
 # Writes about 4.4 GB to a scratch folder under ${TMPDIR:-/tmp} and deletes it
-# at the end; takes a few minutes. Not meant for CI. The build goes to
-# build/release, or to $MARROWICK_SCALE_BUILD_DIR.
+# at the end; takes about 20 minutes on two busy cores. Not meant for CI. The
+# build goes to build/release, or to $MARROWICK_SCALE_BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${MARROWICK_SCALE_BUILD_DIR:-build/release}
 cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target marrowick-convert >/dev/null
-convert=$(pwd)/$build/cli/marrowick-convert
+convert=$(realpath "$build/cli/marrowick-convert")
 rows=tests/data/sb202106.asc   # 660 rows of 85 bytes
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marrowick-scale.XXXXXX")
@@ -45,9 +45,13 @@ printf '%-12s %14s %16s %14s %9s  %s\n' file bytes 'output lines' 'peak RSS KiB'
 for name in 10MB 4GiB 100MB-line; do
     input="$scratch/$name.asc"
     # The output goes through a pipe, never to the disk: 4 GiB of rows make 17 GB of lines.
+    mkfifo "$scratch/copy"
+    wc -l <"$scratch/copy" >"$scratch/lines" &
+    counting=$!
     /usr/bin/time -o "$scratch/time" -f '%M %e' "$convert" "$input" - |
-        tee >(wc -l >"$scratch/lines") | sha256sum >"$scratch/sum"
-    wait $!  # the line count
+        tee "$scratch/copy" | sha256sum >"$scratch/sum"
+    wait "$counting"
+    rm "$scratch/copy"
     read -r peak seconds <"$scratch/time"
     verdict=same
     [ "$(cat "$scratch/sum")" = "${expected[$name]}" ] || { verdict=DIFFERENT; status=1; }
@@ -57,12 +61,13 @@ for name in 10MB 4GiB 100MB-line; do
     rm -f "$input"
 done
 
-# Within 10% of the 10 MB file's peak.
+# No more than 10% above the 10 MB file's peak. (Below it is no growth: the
+# 100 MB line converts a single row and touches less of the program.)
 for peak in "${peaks[@]:1}"; do
-    if ((peak * 10 > peaks[0] * 11 || peak * 10 < peaks[0] * 9)); then
-        echo "peak RSS $peak KiB is not within 10% of ${peaks[0]} KiB"
+    if ((peak * 10 > peaks[0] * 11)); then
+        echo "peak RSS $peak KiB is more than 10% above ${peaks[0]} KiB"
         status=1
     fi
 done
-[ "$status" -eq 0 ] && echo "constant memory: every peak within 10% of the 10 MB file's"
+[ "$status" -eq 0 ] && echo "constant memory: no peak more than 10% above the 10 MB file's"
 exit "$status"

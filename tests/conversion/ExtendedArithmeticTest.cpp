@@ -372,5 +372,33 @@ TEST(PriceAgainstNativeTest, TextsOfArbitraryDoubles) {
     }
 }
 
+// The doubles closest to the points where the six-decimal text changes
+// (a half millionth past a whole one) and to a quarter millionth before and
+// after them, for magnitudes from below a millionth to past 10^6: the texts
+// whose digits a quick estimate cannot tell and those at its limit.
+TEST(PriceAgainstNativeTest, TextsNearTheHalfwayPoints) {
+    SKIP_WITHOUT_NATIVE_EXTENDED();
+    std::mt19937_64 random(kSeed);
+    RandomExtended draw(random);
+    for (int i = 0; i < 10'000; ++i) {
+        // Whole millionths: small ones, those of prices up to 41943, and any up to 2 * 10^12.
+        const int kind = i % 3;
+        const std::uint64_t millionths =
+            kind == 0   ? static_cast<std::uint64_t>(draw.Between(0, 1000))
+            : kind == 1 ? static_cast<std::uint64_t>(draw.Between(0, 41'943'000'000))
+                        : static_cast<std::uint64_t>(draw.Between(0, 2'000'000'000'000));
+        for (const double offset : {0.5, 0.375, 0.625}) {
+            double price = (static_cast<double>(millionths) + offset) / 1e6;
+            for (int step = 0; step < 3; ++step) price = std::nextafter(price, 0.0);
+            for (int step = 0; step < 7; ++step, price = std::nextafter(price, 1e300)) {
+                ASSERT_EQ(FormatPrice(price), NativePriceText(price))
+                    << "seed " << kSeed << ": " << Hex(std::bit_cast<std::uint64_t>(price));
+                ASSERT_EQ(FormatPrice(-price), NativePriceText(-price))
+                    << "seed " << kSeed << ": -" << Hex(std::bit_cast<std::uint64_t>(price));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace marrowick

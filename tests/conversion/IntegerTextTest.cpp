@@ -25,6 +25,7 @@ TEST(ParseIntegerText, AcceptsAndRefusesByTheIntegerTextRule) {
         {"00000000002147483647", 2147483647}, {"$7FFFFFFF", 2147483647},
         {"$80000000", INT32_MIN}, {"$FFFFFFFF", -1}, {"$000000001", 1}, {"$ffffffff", -1},
         {"12\0abc"s, 12},  // the text ends at its first NUL
+        {"0\0x10"s, 0}, {"$1F\0G"s, 31}, {"-12\0" "3"s, -12},
         // refused
         {"", std::nullopt}, {"   ", std::nullopt}, {"100 ", std::nullopt},
         {"1e3", std::nullopt}, {"1,000", std::nullopt}, {"100.0", std::nullopt},
@@ -37,6 +38,8 @@ TEST(ParseIntegerText, AcceptsAndRefusesByTheIntegerTextRule) {
         {"99999999999", std::nullopt}, {"4294967296", std::nullopt},
         {"$100000000", std::nullopt}, {"$1G", std::nullopt}, {"NO PAY", std::nullopt},
         {"\0" "12"s, std::nullopt}, {"1\xB9", std::nullopt},
+        {" \0" "5"s, std::nullopt}, {"-\0" "5"s, std::nullopt}, {"$\0" "1"s, std::nullopt},
+        {"0x\0" "1"s, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text '" + c.text + "'");

@@ -78,6 +78,68 @@ TEST(PriceListWriter, HandsTheHostFullBlocksOfOneHundredTwentyEightBytes) {
     EXPECT_EQ(std::count(files.log.begin(), files.log.end(), Op::CloseOutput), 1);
 }
 
+TEST(WritePriceLines, CopiesFieldsOfAnyLengthWhole) {
+    MemoryFileSystem files;
+    RedemptionRecord record = Record("EE");
+    record.issueYear = std::string(300, 'y');
+    record.valueYear = std::string(200, 'v');
+    std::array<double, 12> prices = Prices();
+    prices[3] = 1e300;  // a price text of 308 bytes
+    WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
+        WritePriceLines(output, record, prices, pending);
+        output.Close();
+    });
+    std::string expected;
+    for (std::size_t k = 0; k < 12; ++k) {
+        expected += record.issueYear + (k < 9 ? "0" : "") + std::to_string(k + 1) + "EE, " +
+                    FormatPrice(prices[k]) + ", 06/" + record.valueYear + "\r\n";
+    }
+    EXPECT_EQ(files.output, expected);
+    for (std::size_t i = 0; i + 1 < files.writes.size(); ++i) {
+        EXPECT_EQ(files.writes[i].size(), 128u);
+    }
+}
+
+// Whatever the fill when a text or a line end arrives, the host gets the
+// bytes in blocks of exactly 128, the moment a block is full.
+TEST(PriceListWriter, WritesOutExactlyWhenTheBufferBecomesFull) {
+    for (std::size_t lead = 120; lead <= 130; ++lead) {
+        for (const std::size_t size : {0u, 1u, 2u, 6u, 7u, 8u, 127u, 128u, 129u, 300u}) {
+            SCOPED_TRACE(std::to_string(lead) + " bytes, then " + std::to_string(size));
+            MemoryFileSystem files;
+            std::string stream;
+            WithOutput(files, [&](PriceListWriter& output, PendingIoCode&) {
+                const std::string first(lead, 'a');
+                const std::string second(size, 'b');
+                const auto text = [&](const std::string& bytes) {
+                    output.WriteText(bytes);
+                    stream += bytes;
+                    EXPECT_EQ(files.writes.size(), stream.size() / 128);
+                };
+                const auto lineEnd = [&] {
+                    output.WriteLineEnd();
+                    stream += "\r\n";
+                    EXPECT_EQ(files.writes.size(), stream.size() / 128);
+                };
+                text(first);
+                text(second);
+                lineEnd();
+                text(second);
+                lineEnd();
+                output.Flush();
+            });
+            std::string written;
+            for (std::size_t i = 0; i < files.writes.size(); ++i) {
+                if (i + 1 < files.writes.size() || stream.size() % 128 == 0) {
+                    EXPECT_EQ(files.writes[i].size(), 128u) << "write " << i;
+                }
+                written += files.writes[i];
+            }
+            EXPECT_EQ(written, stream);
+        }
+    }
+}
+
 TEST(PriceListWriter, WritesOutEveryLineToACharacterDevice) {
     MemoryFileSystem files;
     files.characterDevice = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,25 @@ TEST(ValueFileReader, YieldsTheRowsAsReadWhateverTheBlockSize) {
         for (const std::size_t readLimit : {std::size_t{128}, std::size_t{1}, std::size_t{7}}) {
             EXPECT_EQ(ReadRows(c.input, readLimit), c.rows)
                 << c.name << " with reads of at most " << readLimit << " bytes";
+        }
+    }
+}
+
+// Inputs thick with the bytes that stop a field, cut into host reads of
+// every size: a field taken from the block at once must yield what reading
+// it byte by byte yields.
+TEST(ValueFileReader, AnyBytesReadAlikeWhateverTheBlockSize) {
+    std::mt19937 random(20261215);
+    const std::string alphabet = "\r\n  1N" "NO PAY";
+    for (int i = 0; i < 3000; ++i) {
+        std::string input(random() % 400, ' ');
+        for (char& byte : input) {
+            byte = random() % 300 == 0 ? '\x1a' : alphabet[random() % alphabet.size()];
+        }
+        const std::vector<std::string> bytewise = ReadRows(input, 1);
+        for (const std::size_t readLimit : {std::size_t{5}, std::size_t{83}, std::size_t{128}}) {
+            ASSERT_EQ(ReadRows(input, readLimit), bytewise)
+                << "input " << Visible(input) << " with reads of at most " << readLimit;
         }
     }
 }
