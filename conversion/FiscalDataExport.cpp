@@ -526,6 +526,15 @@ std::unique_ptr<ValueSource> CsvExport(Head& head, std::size_t start) {
 
 bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Whether `bytes`, the start of an input, can be the start of a value file's
+// first row: any series byte, then up to ten digits of its head.
+bool CanBeginARow(std::string_view bytes) {
+    constexpr std::size_t kHeadDigits = 10;
+    if (bytes.empty()) return true;
+    const std::string_view head = bytes.substr(1, kHeadDigits);
+    return std::all_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::unique_ptr<ValueSource> RecognizeValueFile(ByteSource& file) {
@@ -541,16 +550,13 @@ std::unique_ptr<ValueSource> RecognizeValueFile(ByteSource& file) {
     const bool json = head.Is(first, '{');
 
     if (auto rows = json ? JsonExport(head, start) : CsvExport(head, start)) return rows;
-    // A read that failed before the input could be told apart: in what begins
-    // like an export (a byte-order mark, a "{", a comma in the first line,
-    // none of which a value file has) it is reported now; in what begins like
-    // a value file the classic reader meets it at the same byte as ever.
-    if (head.Failure() != 0) {
-        const std::string_view bytes = head.Bytes();
-        const std::string_view firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
-        if (start > 0 || json || firstLine.find(',') != std::string_view::npos) {
-            throw FileIoError(head.Failure());
-        }
+    // A read that failed before the input could be told apart is reported now,
+    // unless what was read can begin a value file's row (a series byte, then
+    // the digits of the years and month); there the classic reader meets the
+    // failure at the same byte as ever. Replaying a cut-off header instead
+    // would report its words as bad values.
+    if (head.Failure() != 0 && (start > 0 || json || !CanBeginARow(head.Bytes()))) {
+        throw FileIoError(head.Failure());
     }
     return head.Replay(0);
 }

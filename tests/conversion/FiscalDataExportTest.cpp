@@ -352,7 +352,12 @@ TEST(FiscalDataExport, AValueFileReadsAsThoughNothingHadLookedAhead) {
                 FileByteSource file(files, handle);
                 std::string text;
                 if (recognise) {
-                    text = ReadRows(*RecognizeValueFile(file));
+                    // What cannot begin a row hears of a failed read at once.
+                    try {
+                        text = ReadRows(*RecognizeValueFile(file));
+                    } catch (const FileIoError& failure) {
+                        text = failure.Message();
+                    }
                 } else {
                     text = ReadRows(file);
                 }

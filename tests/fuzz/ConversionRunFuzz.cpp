@@ -150,6 +150,14 @@ void CheckWholeRows(std::string_view rest) {
     }
 }
 
+// A series byte and the ten digits of a row's years and month open the first
+// line (which ends at a CR, an LF or a Ctrl-Z).
+bool BeginsLikeARow(std::string_view input) {
+    const std::string_view line = input.substr(0, input.find_first_of("\r\n\x1a"));
+    return line.size() >= 11 &&
+           line.substr(1, 10).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // A run without host failures fails only on the base unit or a month value.
 void CheckRunMessage(const std::string& message, std::string_view baseUnit) {
     const auto base = ReferenceIntegerText(baseUnit);
@@ -203,23 +211,45 @@ void CheckRuns(std::string_view input, std::string_view baseUnit, std::size_t re
                 "a failed release after a failure changed the result");
         return;
     }
-    Require(failed.message == FileIoText(faultCode), "a host failure reported wrongly");
+    std::string accepted;
+    std::size_t write = 0;
+    for (std::size_t i = 0; i < faultIndex; ++i) {
+        if (log[i] == Op::Write) accepted += shaped.files.writes[write++];
+    }
     const std::vector<Op>& failedLog = failed.files.log;
     Require(failedLog.size() > faultIndex &&
                 std::equal(failedLog.begin(), failedLog.begin() + static_cast<long>(faultIndex) + 1,
                            log.begin()),
             "the run went another way before the failure");
+
+    if (log[faultIndex] == Op::Read) {
+        // Telling an export from a value file may read ahead of the reader.
+        // A failed read is then reported where the reader reaches its bytes,
+        // so a run that ends before them (a bad value, a Ctrl-Z) never hears
+        // of it.
+        if (failed.message == shaped.message && failed.files.output == shaped.files.output) return;
+        if (failed.message == FileIoText(faultCode)) {
+            // Reads come before a row's lines: the run stopped between rows.
+            CheckWholeRows(failed.files.output);
+            Require(clean.files.output.starts_with(failed.files.output) &&
+                        failed.files.output.size() >= accepted.size(),
+                    "a failed read left other lines than those of the rows before it");
+            return;
+        }
+        // Cut short before its kind was known, an input that begins like a
+        // value file's row is read as one, and ends as such a file would.
+        Require(BeginsLikeARow(input), "a failed read reported wrongly");
+        CheckWholeRows(failed.files.output);
+        if (failed.message) CheckRunMessage(*failed.message, baseUnit);
+        return;
+    }
+    Require(failed.message == FileIoText(faultCode), "a host failure reported wrongly");
     for (std::size_t i = faultIndex + 1; i < failedLog.size(); ++i) {
         // Only the skip to the next line may still read (after a failed
         // twelfth field), before the check reports the failure.
         Require(failedLog[i] != Op::Write && failedLog[i] != Op::OpenInput &&
                     failedLog[i] != Op::OpenOutput,
                 "the run opened or wrote after a failure");
-    }
-    std::string accepted;
-    std::size_t write = 0;
-    for (std::size_t i = 0; i < faultIndex; ++i) {
-        if (log[i] == Op::Write) accepted += shaped.files.writes[write++];
     }
     Require(failed.files.output == accepted, "the output is not what the host had accepted");
 }

@@ -1,0 +1,64 @@
+// Every failing read of a Fiscal Data export is reported as the read failure,
+// wherever it falls, also before the input could be told from a value file.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "MemoryFileSystem.h"
+#include "conversion/ConvertValueFile.h"
+#include "conversion/Failures.h"
+
+namespace marrowick {
+namespace {
+
+using testing::MemoryFileSystem;
+
+std::optional<std::string> FailureOf(MemoryFileSystem& files) {
+    try {
+        ConvertValueFile("values.csv", "prices.csv", "100", files);
+    } catch (const ConversionFailure& failure) {
+        return failure.Message();
+    }
+    return std::nullopt;
+}
+
+TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
+    // A website download saved again without its byte-order mark: quoted
+    // display names, so the header's first comma comes only at byte 19.
+    std::string header =
+        "\"Redemption Period\",\"Series Code\",\"Redemption Year\","
+        "\"Redemption Month\",\"Issue Year\"";
+    std::string record = "\"2023-05\",\"E\",\"2023\",\"5\",\"1980\"";
+    for (const char* month :
+         {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}) {
+        header += std::string(",\"Issue ") + month + " Amount\"";
+        record += ",\"110.62\"";
+    }
+    std::string lines;
+    for (const char* month :
+         {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"}) {
+        lines += std::string("1980") + month + "E, 4.424800, 05/2023\r\n";
+    }
+
+    MemoryFileSystem clean;
+    clean.input = header + "\n" + record + "\n";
+    clean.readLimit = 19;  // a pipe handing out small pieces
+    ASSERT_EQ(FailureOf(clean), std::nullopt);
+    ASSERT_EQ(clean.output, lines);
+
+    for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
+        if (clean.log[failing] != MemoryFileSystem::Op::Read) continue;
+        SCOPED_TRACE("operation " + std::to_string(failing));
+        MemoryFileSystem files;
+        files.input = clean.input;
+        files.readLimit = clean.readLimit;
+        files.fault = MemoryFileSystem::Fault{failing, 1000};
+        EXPECT_EQ(FailureOf(files), "I/O error 1000");
+        // Only the read for the end of the data comes after the row's lines.
+        EXPECT_EQ(files.output, failing + 3 == clean.log.size() ? lines : "");
+    }
+}
+
+}  // namespace
+}  // namespace marrowick
