@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultExpectations.h"
 #include "MemoryFileSystem.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing::ExpectRunEndedAt;
 using testing::MemoryFileSystem;
 
 std::string ReadFile(const fs::path& path) {
@@ -271,25 +273,7 @@ TEST(ConvertValueFileFaults, EveryFailingOperationEndsTheRunWhereItHappened) {
             files.fault = MemoryFileSystem::Fault{failing, 1000 + static_cast<int>(failing)};
             EXPECT_EQ(FailureOf([&] { ConvertValueFile("in", "out", "100", files); }),
                       "I/O error " + std::to_string(1000 + failing));
-
-            // The same operations as the clean run up to the failure, then releases only.
-            ASSERT_GE(files.log.size(), failing + 1);
-            EXPECT_TRUE(std::equal(files.log.begin(), files.log.begin() + static_cast<long>(failing) + 1,
-                                   clean.log.begin()));
-            for (std::size_t i = failing + 1; i < files.log.size(); ++i) {
-                const auto op = files.log[i];
-                EXPECT_TRUE(op == MemoryFileSystem::Op::CloseInput ||
-                            op == MemoryFileSystem::Op::CloseOutput)
-                    << "operation " << i << " after the failure";
-            }
-            EXPECT_EQ(files.openFiles, 0);
-
-            std::string accepted;
-            std::size_t write = 0;
-            for (std::size_t i = 0; i < failing; ++i) {
-                if (clean.log[i] == MemoryFileSystem::Op::Write) accepted += clean.writes[write++];
-            }
-            EXPECT_EQ(files.output, accepted);
+            ExpectRunEndedAt(clean, files, failing);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultExpectations.h"
 #include "MemoryFileSystem.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
@@ -19,6 +20,7 @@ namespace marrowick {
 namespace {
 
 using nlohmann::ordered_json;
+using testing::ExpectRunEndedAt;
 using testing::MemoryFileSystem;
 
 std::string ReadFixture(const std::string& name) {
@@ -401,19 +403,7 @@ TEST(FiscalDataExport, EveryFailingOperationEndsTheRunWhereItHappened) {
                 failure = caught.Message();
             }
             EXPECT_EQ(failure, "I/O error " + std::to_string(1000 + failing));
-            ASSERT_GE(files.log.size(), failing + 1);
-            for (std::size_t i = failing + 1; i < files.log.size(); ++i) {
-                EXPECT_TRUE(files.log[i] == MemoryFileSystem::Op::CloseInput ||
-                            files.log[i] == MemoryFileSystem::Op::CloseOutput)
-                    << "operation " << i << " after the failure";
-            }
-            EXPECT_EQ(files.openFiles, 0);
-            std::string accepted;
-            std::size_t write = 0;
-            for (std::size_t i = 0; i < failing; ++i) {
-                if (clean.log[i] == MemoryFileSystem::Op::Write) accepted += clean.writes[write++];
-            }
-            EXPECT_EQ(files.output, accepted);
+            ExpectRunEndedAt(clean, files, failing);
         }
     }
 }

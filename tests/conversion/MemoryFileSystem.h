@@ -66,6 +66,16 @@ public:
     }
     bool IsCharacterDevice(FileHandle) override { return characterDevice; }
 
+    // The bytes the host had accepted before the operation at `index`.
+    std::string AcceptedBefore(std::size_t index) const {
+        std::string accepted;
+        std::size_t write = 0;
+        for (std::size_t i = 0; i < index && i < log.size(); ++i) {
+            if (log[i] == Op::Write) accepted += writes[write++];
+        }
+        return accepted;
+    }
+
 private:
     static constexpr FileHandle kInput = 1;
     static constexpr FileHandle kOutput = 2;

@@ -211,11 +211,7 @@ void CheckRuns(std::string_view input, std::string_view baseUnit, std::size_t re
                 "a failed release after a failure changed the result");
         return;
     }
-    std::string accepted;
-    std::size_t write = 0;
-    for (std::size_t i = 0; i < faultIndex; ++i) {
-        if (log[i] == Op::Write) accepted += shaped.files.writes[write++];
-    }
+    const std::string accepted = shaped.files.AcceptedBefore(faultIndex);
     const std::vector<Op>& failedLog = failed.files.log;
     Require(failedLog.size() > faultIndex &&
                 std::equal(failedLog.begin(), failedLog.begin() + static_cast<long>(faultIndex) + 1,
