@@ -29,8 +29,17 @@ constexpr bool kNativeExtended = true;
 constexpr bool kNativeExtended = false;
 #endif
 
-#define SKIP_WITHOUT_NATIVE_EXTENDED() \
-    if constexpr (!kNativeExtended) GTEST_SKIP() << "long double has no 64-bit significand here"
+// A processor emulator such as valgrind's may round long double arithmetic
+// to 53 bits even where the type has 64; the native results prove nothing then.
+bool NativeExtendedRounds64Bits() {
+    const volatile long double one = 1.0L;
+    const volatile long double lastBit = std::ldexp(1.0L, -63);
+    return one + lastBit != one;
+}
+
+#define SKIP_WITHOUT_NATIVE_EXTENDED()                     \
+    if (!kNativeExtended || !NativeExtendedRounds64Bits()) \
+    GTEST_SKIP() << "long double arithmetic has no 64-bit significand here"
 
 std::string Hex(std::uint64_t bits) {
     std::array<char, 17> text{};
