@@ -6,7 +6,7 @@
 # leak; the logs stay in BUILD/Testing/Temporary/MemoryChecker.*.log.
 #
 # Usage: scripts/valgrind.sh [CTEST-ARGS...]   e.g. -R Conversion
-# Takes about an hour on two cores. BUILD is build/valgrind, or
+# Takes about half an hour. BUILD is build/valgrind, or
 # $MARROWICK_VALGRIND_BUILD_DIR. Needs the packages of scripts/debian-packages.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
