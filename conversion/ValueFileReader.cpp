@@ -1,7 +1,7 @@
 #include "conversion/ValueFileReader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 namespace marrowick {
 
@@ -100,9 +100,7 @@ const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();
     pending_.Check();
-    // Exact equality, length included.
-    if (text.size() == 6 && (std::memcmp(text.data(), "NO PAY", 6) == 0 ||
-                             std::memcmp(text.data(), "      ", 6) == 0)) {
+    if (const std::string_view field = text; field == "NO PAY" || field == "      ") {
         text.assign(1, '0');
     }
     return text;
