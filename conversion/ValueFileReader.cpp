@@ -81,6 +81,21 @@ void ValueFileReader::SkipToNextLine() {
 void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
     record.seriesLetter = NextChar();
     pending_.Check();
+    if (record.seriesLetter == '\r' || record.seriesLetter == '\n') {
+        // A blank line is a row of its own with every field empty, so the run
+        // stops at its first month value instead of reading the next line
+        // shifted into the wrong columns.
+        char byte;
+        if (record.seriesLetter == '\r' && Peek(byte) && byte == '\n') ++position_;
+        pending_.Check();
+        record.seriesText.assign(1, record.seriesLetter);
+        record.valueYear.clear();
+        record.valueMonth.clear();
+        record.issueYear.clear();
+        blankRow_ = true;
+        return;
+    }
+    blankRow_ = false;
     if (record.seriesLetter == 'N') {
         record.seriesText = "EE";
     } else {
@@ -96,6 +111,11 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
 
 const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int month) {
     std::string& text = record.monthValues[static_cast<std::size_t>(month - 1)];
+    if (blankRow_) {
+        // Its line end is already passed.
+        text.clear();
+        return text;
+    }
     ReadField(6, text);
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();

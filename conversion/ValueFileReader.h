@@ -63,6 +63,9 @@ public:
     void SkipToNextLine();
 
     // Fills the series and the three head fields, checking after each read.
+    // A line that starts with its line end (CR, CR LF or LF) is a blank row:
+    // its series is that CR or LF, its line end is passed, and every field
+    // of the row, the month values included, is empty.
     void ReadRecordHead(RedemptionRecord& record);
     // Fills and returns month value `month` (1 to 12) after its check; the
     // twelfth also passes the rest of the line. "NO PAY" and six blanks read as "0".
@@ -81,6 +84,7 @@ private:
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     bool endOfFile_ = false;
+    bool blankRow_ = false;  // the row being read is a blank line
 };
 
 }  // namespace marrowick

@@ -115,6 +115,12 @@ TEST_F(ConvertValueFileTest, ConvertsRowsAndStopsAtTheFirstFailure) {
          "'  12.5' is not a valid integer value", kLines1 + kLines2},
         {"BlankLineAfterTheLastRow", kRow1 + kRow2 + "\r\n", "100",
          "'' is not a valid integer value", kLines1 + kLines2},
+        {"BlankLineBetweenRowsEndsTheRunThere", kRow1 + kRow2 + "\r\n" + kRow3, "100",
+         "'' is not a valid integer value", kLines1 + kLines2},
+        {"BlankLineBetweenLfRows", "N2004061999" + std::string(72, '1') + "\n\n" +
+                                       "E2004061980" + std::string(72, '2') + "\n",
+         "100", "'' is not a valid integer value",
+         Lines("1999", "EE", "44.444400", "06/2004")},
         {"LfLineEndsKeepEveryRow", "N2004061999" + std::string(72, '1') + "\n" +
                                         "E2004061980" + std::string(72, '2') + "\n",
          "100", {},

@@ -75,13 +75,10 @@ const std::string kRow2 = "I|2004|06|2001|" + Zeros(kValues2);
 const std::string kLine1 = Row('N', "1999", 1001);
 const std::string kLine2 = Row('I', "2001", 2001);
 
-// A line read after a blank line: the blank line's CR is the series and its LF
-// starts the value year, so every later field takes the bytes three columns left.
-std::string Shifted(const std::string& line) {
-    std::string row = "<CR>|<LF>" + line.substr(0, 3) + "|" + line.substr(3, 2) + "|" +
-                      line.substr(5, 4) + "|";
-    for (std::size_t k = 0; k < 12; ++k) row += (k ? " " : "") + line.substr(9 + 6 * k, 6);
-    return row;
+// What a blank line reads as: a row of its own, its CR or LF the series and
+// every field empty.
+std::string BlankRow(const std::string& lineEnd) {
+    return lineEnd + "||||" + std::string(11, ' ');
 }
 
 struct ReaderCase {
@@ -107,11 +104,16 @@ std::vector<ReaderCase> ReaderCases() {
         {"ShortLineLeavesEmptyFields",
          kLine1.substr(0, 40) + "\r\n" + kLine2 + "\r\n",
          {"EE|2004|06|1999|001001 001002 001003 001004 00100" + std::string(7, ' '), kRow2}},
-        {"BlankLineAfterLastRow", kLine1 + "\r\n\r\n",
-         {kRow1, "<CR>|<LF>|||" + std::string(11, ' ')}},
-        {"BlankLineBetweenRowsShiftsTheNextLine", kLine1 + "\r\n\r\n" + kLine2 + "\r\n",
-         {kRow1, Shifted(kLine2)}},
-        {"CrCrLfIsALineEndAndABlankLine", kLine1 + "\r\r\n" + kLine2, {kRow1, Shifted(kLine2)}},
+        {"BlankLineAfterLastRow", kLine1 + "\r\n\r\n", {kRow1, BlankRow("<CR>")}},
+        {"BlankLineBetweenRowsIsARowOfItsOwn", kLine1 + "\r\n\r\n" + kLine2 + "\r\n",
+         {kRow1, BlankRow("<CR>"), kRow2}},
+        {"CrCrLfIsALineEndAndABlankLine", kLine1 + "\r\r\n" + kLine2,
+         {kRow1, BlankRow("<CR>"), kRow2}},
+        {"BlankLinesBetweenLfLines", kLine1 + "\n\n\n" + kLine2 + "\n",
+         {kRow1, BlankRow("<LF>"), BlankRow("<LF>"), kRow2}},
+        {"BlankLineBetweenCrOnlyLines", kLine1 + "\r\r" + kLine2 + "\r",
+         {kRow1, BlankRow("<CR>"), kRow2}},
+        {"BlankLineFirst", "\r\n" + kLine1, {BlankRow("<CR>"), kRow1}},
         {"NoPayAndSixBlanksReadAsZero",
          "N2004061999NO PAY      " + kLine1.substr(23) + "\r\n",
          {"EE|2004|06|1999|0 0 001003 001004 001005 001006 001007 001008 001009 001010 001011 "

@@ -112,8 +112,8 @@ void TakeText(std::string_view& rest, std::string_view text, const char* what) {
 
 // The output is whole rows: groups of twelve lines for issue months 01 to 12
 // with one issue year, series and date, each line ending in CR LF. The lines
-// are read by their layout, not split at CRs: a blank line between rows
-// makes its CR the series byte of the next row.
+// are read by their layout, not split at CRs. A blank line is a row of its
+// own that never converts, so no series is a CR or an LF.
 void CheckWholeRows(std::string_view rest) {
     while (!rest.empty()) {
         std::string_view issueYear;
@@ -127,6 +127,7 @@ void CheckWholeRows(std::string_view rest) {
             const std::size_t seriesLength = rest.starts_with("EE,") ? 2 : 1;
             Require(rest.size() >= seriesLength && !rest.starts_with(kCtrlZ), "no series");
             const std::string_view lineSeries = rest.substr(0, seriesLength);
+            Require(lineSeries != "\r" && lineSeries != "\n", "a line end as the series");
             rest.remove_prefix(seriesLength);
             TakeText(rest, ", ", "no separator after the symbol");
             const std::size_t priceLength = PriceTextLength(rest);
