@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "conversion/FileLayer.h"
 
@@ -85,6 +87,7 @@ public:
     int OpenForReading(const std::string& path, FileHandle& file) override {
         if (path.empty()) {
             file = kStandardInput;
+            reading_.push_back(file);
             return 0;
         }
         int fd = -1;
@@ -94,11 +97,13 @@ public:
         if (S_ISDIR(status.st_mode)) return Abandon(fd, 5);
         if (const int code = Lock(fd, LOCK_SH); code != 0) return Abandon(fd, code);
         file = fd;
+        reading_.push_back(file);
         return 0;
     }
 
     int OpenForWriting(const std::string& path, FileHandle& file) override {
         if (path.empty()) {
+            if (IsOpenForReading(STDOUT_FILENO)) return 32;
             file = kStandardOutput;
             return 0;
         }
@@ -107,6 +112,8 @@ public:
         int fd = -1;
         if (const int code = OpenDescriptor(path, O_WRONLY | O_CREAT, fd); code != 0) return code;
         if (const int code = Lock(fd, LOCK_EX); code != 0) return Abandon(fd, code);
+        // Standard input takes no lock, so only this tells it from the output.
+        if (IsOpenForReading(fd)) return Abandon(fd, 32);
         struct stat status{};
         if (::fstat(fd, &status) != 0) return Abandon(fd, MapError(errno));
         if (S_ISREG(status.st_mode) && status.st_size != 0 && ::ftruncate(fd, 0) != 0) {
@@ -146,6 +153,7 @@ public:
     }
 
     int Close(FileHandle file) override {
+        std::erase(reading_, file);
         if (file == kStandardInput || file == kStandardOutput) return 0;
         // Not retried on EINTR: the descriptor is gone either way.
         if (::close(Descriptor(file)) != 0 && errno != EINTR) return MapError(errno);
@@ -156,6 +164,22 @@ public:
         struct stat status{};
         return ::fstat(Descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
     }
+
+private:
+    // Whether `fd` is a regular file that an open input also is, by device and
+    // file number: a standard stream can be the very file the other name
+    // gives. A terminal that is both standard streams is no conflict.
+    bool IsOpenForReading(int fd) const {
+        struct stat output{};
+        if (::fstat(fd, &output) != 0 || !S_ISREG(output.st_mode)) return false;
+        return std::any_of(reading_.begin(), reading_.end(), [&](FileHandle input) {
+            struct stat status{};
+            return ::fstat(Descriptor(input), &status) == 0 && status.st_dev == output.st_dev &&
+                   status.st_ino == output.st_ino;
+        });
+    }
+
+    std::vector<FileHandle> reading_;  // the inputs open now
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "conversion/FileLayer.h"
 
@@ -97,22 +98,53 @@ int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& f
     return 0;
 }
 
+// The volume and file index of a disk file; false for anything else.
+bool FileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& identity) {
+    return ::GetFileType(handle) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandle(handle, &identity) != 0;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 class Win32FileSystem final : public FileSystem {
   public:
     int OpenForReading(const std::string& path, FileHandle& file) override {
         if (path.empty()) {
             file = kStandardInput;
+            reading_.push_back(file);
             return 0;
         }
-        return Open(path, GENERIC_READ, OPEN_EXISTING, file);
+        const int code = Open(path, GENERIC_READ, OPEN_EXISTING, file);
+        if (code == 0) reading_.push_back(file);
+        return code;
     }
 
     // CREATE_ALWAYS empties an existing file only once the open has passed the
     // sharing and access checks, so a refused open leaves its content alone.
+    // Standard streams come from whoever started the program, with share
+    // modes of their choosing, so they are compared with the other file first.
     int OpenForWriting(const std::string& path, FileHandle& file) override {
         if (path.empty()) {
+            if (IsOpenForReading(ToHandle(kStandardOutput))) return ERROR_SHARING_VIOLATION;
             file = kStandardOutput;
             return 0;
+        }
+        if (std::find(reading_.begin(), reading_.end(), kStandardInput) != reading_.end()) {
+            std::wstring name;
+            if (WidePath(path, name) == 0 && LongPathAware(name) == 0) {
+                // Opened only to be looked at: no access, every share mode.
+                const HANDLE existing = ::CreateFileW(
+                    name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                if (existing != INVALID_HANDLE_VALUE) {
+                    const bool same = IsOpenForReading(existing);
+                    ::CloseHandle(existing);
+                    if (same) return ERROR_SHARING_VIOLATION;
+                }
+            }
         }
         return Open(path, GENERIC_WRITE, CREATE_ALWAYS, file);
     }
@@ -145,6 +177,7 @@ class Win32FileSystem final : public FileSystem {
     }
 
     int Close(FileHandle file) override {
+        reading_.erase(std::remove(reading_.begin(), reading_.end(), file), reading_.end());
         if (file == kStandardInput || file == kStandardOutput) return 0;
         return ::CloseHandle(ToHandle(file)) ? 0 : LastError();
     }
@@ -152,6 +185,19 @@ class Win32FileSystem final : public FileSystem {
     bool IsCharacterDevice(FileHandle file) override {
         return ::GetFileType(ToHandle(file)) == FILE_TYPE_CHAR;
     }
+
+  private:
+    // Whether `handle` is a disk file that an open input also is.
+    bool IsOpenForReading(HANDLE handle) const {
+        BY_HANDLE_FILE_INFORMATION output{};
+        if (!FileIdentity(handle, output)) return false;
+        return std::any_of(reading_.begin(), reading_.end(), [&](FileHandle input) {
+            BY_HANDLE_FILE_INFORMATION identity{};
+            return FileIdentity(ToHandle(input), identity) && SameFile(identity, output);
+        });
+    }
+
+    std::vector<FileHandle> reading_;  // the inputs open now
 };
 
 }  // namespace

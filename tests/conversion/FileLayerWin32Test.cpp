@@ -374,6 +374,29 @@ TEST_F(Win32FileLayer, StandardOutputGetsEveryLineAndIsLeftOpen) {
     EXPECT_EQ(PipeContent(pipe.reading), kLines);
 }
 
+// A standard stream opened on the other file with every share mode, as a
+// shell's redirection may be: refused as two names for one file are.
+TEST_F(Win32FileLayer, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
+    const fs::path file = dir_ / "values.asc";
+    ASSERT_TRUE(WriteBytes(file, kRow));
+    const HANDLE stream = ::CreateFileW(
+        Verbatim(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(stream, INVALID_HANDLE_VALUE);
+    {
+        const StandardHandleSwap swap(STD_INPUT_HANDLE, stream);
+        EXPECT_EQ(FailureOf("", Utf8(file)), "I/O error 32");
+    }
+    EXPECT_EQ(ReadBytes(file), kRow);
+    {
+        const StandardHandleSwap swap(STD_OUTPUT_HANDLE, stream);
+        EXPECT_EQ(FailureOf(Utf8(file), ""), "I/O error 32");
+    }
+    EXPECT_EQ(ReadBytes(file), kRow);
+    ::CloseHandle(stream);
+}
+
 TEST_F(Win32FileLayer, AWriteNoOneReadsReportsTheSystemCode) {
     const fs::path input = dir_ / "values.asc";
     ASSERT_TRUE(WriteBytes(input, kRow));
