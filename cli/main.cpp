@@ -19,13 +19,21 @@ constexpr std::string_view kUsage =
     "Usage: marrowick-convert [--base-unit TEXT] INPUT OUTPUT\n";
 
 constexpr std::string_view kHelp =
-    "Converts a savings-bond redemption value file into a price list for import\n"
-    "into your accounting software: one line per issue month, such as\n"
-    "  199901EE, 0.493600, 06/2004\n"
+    "Converts the savings-bond redemption values the US Treasury publishes into a\n"
+    "price list for import into your accounting software: one line per issue\n"
+    "month, such as\n"
+    "  199901EE, 1.087600, 06/2021\n"
     "\n"
-    "  --base-unit TEXT  the base dollar unit of bonds the prices are for\n"
-    "                    (default 100): each price is the value of a $25 bond\n"
-    "                    divided by 25 and by this unit\n"
+    "INPUT is a classic fixed-width value file (such as sb202106.asc) or a JSON or\n"
+    "CSV export of the Fiscal Data data set \"Savings Bonds Value Files\"; the\n"
+    "content tells which.\n"
+    "\n"
+    "  --base-unit TEXT  the base unit (default 100): one share stands for $100\n"
+    "                    divided by it of face value. The values are in cents for\n"
+    "                    a $25 unit; each price is the value divided by 25 and by\n"
+    "                    the base unit. EE bonds of January 1999 worth 002719 in\n"
+    "                    June 2021 give 1.087600 with 100 ($1 of face value),\n"
+    "                    0.108760 with 1000 (10 cents), 108.760000 with 1 ($100).\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -99,6 +107,11 @@ int main(int argc, char** argv) {
         }
     }
     if (paths.size() != 2) return UsageError("expected INPUT and OUTPUT");
+    for (const std::string& path : paths) {
+        // Only "-" names a standard stream; an empty name is most likely an
+        // unset variable in a script.
+        if (path.empty()) return UsageError("an empty file name; use - for standard input or output");
+    }
 
     // The conversion reads "" as standard input or output.
     for (std::string& path : paths) {

@@ -42,12 +42,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the converter with `arguments`, standard input from `stdinFile`.
-    Result Run(const std::vector<std::string>& arguments, const std::string& stdinFile = "/dev/null") {
+    // Runs the converter with `arguments`, standard input from `stdinFile`,
+    // standard output to `stdoutRedirection` (a shell redirection) when given.
+    Result Run(const std::vector<std::string>& arguments, const std::string& stdinFile = "/dev/null",
+               const std::string& stdoutRedirection = "") {
         std::string command = Quoted(MARROWICK_CONVERT);
         for (const std::string& argument : arguments) command += " " + Quoted(argument);
-        command += " <" + Quoted(stdinFile) + " >" + Quoted((dir_ / "stdout").string()) + " 2>" +
-                   Quoted((dir_ / "stderr").string());
+        command += " <" + Quoted(stdinFile) + " " +
+                   (stdoutRedirection.empty() ? ">" + Quoted((dir_ / "stdout").string())
+                                              : stdoutRedirection) +
+                   " 2>" + Quoted((dir_ / "stderr").string());
+        fs::remove(dir_ / "stdout");
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "stdout"),
                 ReadFile(dir_ / "stderr")};
@@ -86,6 +91,35 @@ TEST_F(Cli, DashMeansStandardInputAndOutput) {
     EXPECT_TRUE(result.out.starts_with("198001E, 17.699200, 06/2024\r\n"));
 }
 
+// A standard stream that is the other file is refused as two names for one
+// file are, before anything is emptied.
+TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
+    const fs::path file = dir_ / "prices.csv";
+    const std::string content = ReadFile(MARROWICK_EXAMPLE);
+    struct StreamCase {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string stdinFile;
+        std::string stdoutRedirection;
+    };
+    const StreamCase cases[] = {
+        {"StandardInputIsTheOutput", {"-", file.string()}, file.string(), ""},
+        {"StandardOutputIsTheInput", {file.string(), "-"}, "/dev/null", ">>" + Quoted(file.string())},
+        {"BothStreamsAreOneFile", {"-", "-"}, file.string(), ">>" + Quoted(file.string())},
+    };
+    for (const StreamCase& c : cases) {
+        std::ofstream(file, std::ios::binary) << content;
+        const Result result = Run(c.arguments, c.stdinFile, c.stdoutRedirection);
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_EQ(result.err, "I/O error 32.\n") << c.name;
+        EXPECT_EQ(ReadFile(file), content) << c.name;
+    }
+    // Standard input from another file still converts into the named file.
+    const Result fine = Run({"-", file.string()}, MARROWICK_EXAMPLE);
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_EQ(ReadFile(file), Expected("100"));
+}
+
 TEST_F(Cli, AFailureIsShownAsTheWindowWouldShowItAndExitsWithOne) {
     const std::string output = (dir_ / "prices.csv").string();
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -103,9 +137,28 @@ TEST_F(Cli, AFailureIsShownAsTheWindowWouldShowItAndExitsWithOne) {
     }
 }
 
+// The help's worked example is what the program computes for that real row.
+TEST_F(Cli, TheHelpsWorkedExampleIsWhatTheConversionGives) {
+    const std::string help = Run({"--help"}).out;
+    const fs::path output = dir_ / "prices.csv";
+    for (const auto& [baseUnit, price] : {std::pair<std::string, std::string>{"100", "1.087600"},
+                                          {"1000", "0.108760"},
+                                          {"1", "108.760000"}}) {
+        ASSERT_EQ(Run({"--base-unit", baseUnit, MARROWICK_TEST_DATA_DIR "/sb202106.asc",
+                       output.string()})
+                      .exitCode,
+                  0);
+        EXPECT_NE(ReadFile(output).find("199901EE, " + price + ", 06/2021\r\n"), std::string::npos)
+            << baseUnit;
+        EXPECT_NE(help.find(price + " with " + baseUnit + " "), std::string::npos) << baseUnit;
+    }
+    EXPECT_NE(help.find("199901EE, 1.087600, 06/2021"), std::string::npos);
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwoAndHelpAndVersionWithZero) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"only-one"}, {"a", "b", "c"}, {"--base-unit"}, {"--bogus", "a", "b"}}) {
+             {}, {"only-one"}, {"a", "b", "c"}, {"--base-unit"}, {"--bogus", "a", "b"},
+             {MARROWICK_EXAMPLE, ""}, {"", "-"}}) {
         const Result result = Run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.size() << " arguments";
         EXPECT_NE(result.err.find("Usage: marrowick-convert"), std::string::npos);
