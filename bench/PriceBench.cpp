@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SyntheticValueFile.h"
-#include "conversion/PriceLines.h"
+#include "conversion/Price.h"
 
 namespace marrowick::bench {
 namespace {

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "conversion/FiscalDataExport.h"
-#include "conversion/IoCheck.h"
+#include "conversion/IntegerText.h"
+#include "conversion/PendingIoCode.h"
+#include "conversion/Price.h"
 #include "conversion/PriceLines.h"
 #include "conversion/PriceListWriter.h"
 #include "conversion/ValueFileReader.h"

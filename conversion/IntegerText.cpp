@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "conversion/Failures.h"
-#include "conversion/PriceLines.h"
+#include "conversion/IntegerText.h"
 
 namespace marrowick {
 namespace {

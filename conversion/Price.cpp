@@ -7,7 +7,8 @@
 
 #include "conversion/ExtendedArithmetic.h"
 #include "conversion/Failures.h"
-#include "conversion/PriceLines.h"
+#include "conversion/IntegerText.h"
+#include "conversion/Price.h"
 
 namespace marrowick {
 

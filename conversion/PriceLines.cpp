@@ -1,7 +1,10 @@
 #include "conversion/PriceLines.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
+
+#include "conversion/Price.h"
 
 namespace marrowick {
 

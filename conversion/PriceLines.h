@@ -1,46 +1,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <string>
-#include <string_view>
 
+#include "conversion/PendingIoCode.h"
 #include "conversion/PriceListWriter.h"
-#include "conversion/ValueFileReader.h"
+#include "conversion/RedemptionRecord.h"
 
 namespace marrowick {
-
-// The integer text rule for the base unit and every month value: leading
-// blanks, then a decimal number with an optional sign, or a hexadecimal one
-// after "$", "x", "X" or "0x"/"0X"; the text ends at its first NUL byte.
-// Throws IntegerTextError naming the whole text as handed in.
-std::int32_t ParseIntegerText(std::string_view text);
-
-// value / 25 / base unit, each quotient rounded to a 64-bit significand
-// (the 80-bit extended format), then rounded to a double; ties to even.
-// Computed with integers, so the result does not depend on the compiler's
-// long double. The base-unit text is converted first. Throws
-// IntegerTextError, or PriceArithmeticError for a base unit of 0.
-double ComputePrice(std::string_view baseUnitText, std::string_view valueText);
-
-// The same with the base unit already converted: a run converts its
-// base-unit text once, at its first price, since the text cannot change
-// during the run and its conversion has no other effect.
-double ComputePrice(std::int32_t baseUnit, std::string_view valueText);
-
-// The price with exactly six decimals, "." as the point, a "-" whenever the
-// sign bit is set; digits rounded first to 17 decimals of the scaled
-// magnitude (ties to even) and then to six (half up). Locale-independent.
-std::string FormatPrice(double price);
-
-// Room for the text of any double: a sign, 309 integer digits, the point and
-// six decimals.
-inline constexpr std::size_t kPriceTextCapacity = 320;
-using PriceTextBuffer = std::array<char, kPriceTextCapacity>;
-
-// FormatPrice's text, written into `buffer` without allocating; the result
-// views part of `buffer`.
-std::string_view FormatPrice(double price, PriceTextBuffer& buffer);
 
 // Writes the twelve price lines of `record` ("199901EE, 0.493600, 06/2004"
 // CR LF), with the I/O check after each line end.

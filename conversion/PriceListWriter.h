@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "conversion/FileLayer.h"
-#include "conversion/IoCheck.h"
+#include "conversion/PendingIoCode.h"
 
 namespace marrowick {
 

@@ -4,42 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "conversion/FileLayer.h"
-#include "conversion/IoCheck.h"
+#include "conversion/ByteSource.h"
+#include "conversion/PendingIoCode.h"
+#include "conversion/RedemptionRecord.h"
 
 namespace marrowick {
-
-// One row of the redemption value file as read. Each read replaces its field
-// entirely, so one instance serves every row of a run.
-struct RedemptionRecord {
-    char seriesLetter = 0;
-    std::string seriesText;             // "EE" for N, else the letter itself
-    std::string valueYear;              // at most 4 bytes
-    std::string valueMonth;             // at most 2 bytes
-    std::string issueYear;              // at most 4 bytes
-    std::array<std::string, 12> monthValues;  // at most 6 bytes each; [0] is issue month 01
-};
-
-// Where the reader's bytes come from, one block per call: 0 or the error code
-// of a failed read; `count` 0 at the end.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual int Read(char* buffer, std::size_t capacity, std::size_t& count) = 0;
-};
-
-// An open file as a byte source.
-class FileByteSource final : public ByteSource {
-public:
-    FileByteSource(FileSystem& files, FileHandle file) noexcept : files_(files), file_(file) {}
-    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
-        return files_.Read(file_, buffer, capacity, count);
-    }
-
-private:
-    FileSystem& files_;
-    FileHandle file_;
-};
 
 // Reads the value file byte by byte through a 128-byte block. CR ends a line
 // (with an LF after it, or alone); a Ctrl-Z or the physical end ends the data

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "conversion/ExtendedArithmetic.h"
-#include "conversion/PriceLines.h"
+#include "conversion/Price.h"
 
 namespace marrowick {
 namespace {

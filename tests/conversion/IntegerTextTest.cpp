@@ -4,7 +4,7 @@
 #include <string>
 
 #include "conversion/Failures.h"
-#include "conversion/PriceLines.h"
+#include "conversion/IntegerText.h"
 
 namespace marrowick {
 namespace {

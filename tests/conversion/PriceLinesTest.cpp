@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MemoryFileSystem.h"
+#include "conversion/Price.h"
 #include "conversion/PriceLines.h"
 
 namespace marrowick {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/Failures.h"
-#include "conversion/PriceLines.h"
+#include "conversion/Price.h"
 
 namespace marrowick {
 namespace {

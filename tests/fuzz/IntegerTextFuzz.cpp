@@ -8,7 +8,7 @@
 #include "FuzzCheck.h"
 #include "ReferenceIntegerText.h"
 #include "conversion/Failures.h"
-#include "conversion/PriceLines.h"
+#include "conversion/IntegerText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace marrowick;

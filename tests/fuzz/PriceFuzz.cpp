@@ -12,7 +12,7 @@
 #include "FuzzCheck.h"
 #include "ReferenceIntegerText.h"
 #include "conversion/Failures.h"
-#include "conversion/PriceLines.h"
+#include "conversion/Price.h"
 
 namespace marrowick::fuzz {
 namespace {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace marrowick {
+
+// The integer text rule for the base unit and every month value: leading
+// blanks, then a decimal number with an optional sign, or a hexadecimal one
+// after "$", "x", "X" or "0x"/"0X"; the text ends at its first NUL byte.
+// Throws IntegerTextError naming the whole text as handed in.
+std::int32_t ParseIntegerText(std::string_view text);
+
+}  // namespace marrowick
