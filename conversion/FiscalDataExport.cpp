@@ -14,17 +14,22 @@
 namespace marrowick {
 namespace {
 
-// The blanks before a JSON answer's "{" and the header line of a CSV download
-// must lie within this many bytes; a longer head is a classic file's.
+// The blanks before a JSON file's "{" or "[" and the header line of a CSV
+// download must lie within this many bytes; a longer head is a classic file's.
 constexpr std::size_t kHeadLimit = 8 * 1024;
-// A JSON answer is parsed whole, so a larger input is read as a classic file.
-// The whole data set is a few megabytes.
+// A JSON file is parsed whole, so a larger one is refused unparsed: the whole
+// data set is a few megabytes.
 constexpr std::size_t kJsonLimit = std::size_t{256} << 20;
 // Exports are read in larger pieces than the classic file's blocks.
 constexpr std::size_t kExportChunk = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A bad field is quoted in its message up to this many bytes.
 constexpr std::size_t kQuotedLimit = 40;
+
+constexpr const char* kNotAnExport =
+    "This JSON file is not an export of the savings bond value data set";
+// A month not yet published comes as an export without records.
+constexpr const char* kNoValues = "This file holds no savings bond values";
 
 // The fields of a record in the order of the classic row's columns.
 struct ExportField {
@@ -192,7 +197,8 @@ private:
 };
 
 // The records of an export as classic rows, one row per read at most. The
-// first bad record ends the rows and is kept for CheckComplete.
+// first bad record ends the rows and is kept for CheckComplete, as is an
+// export without records.
 class ExportRows : public ValueSource {
 public:
     explicit ExportRows(FieldNames names) : names_(std::move(names)) {}
@@ -205,6 +211,7 @@ public:
             bool found = false;
             if (const int code = NextRecord(cells, found); code != 0) return code;
             if (!found) {
+                if (records_ == 0) failure_ = ExportError(kNoValues);
                 ended_ = true;
                 return 0;
             }
@@ -312,15 +319,16 @@ void RefuseOnePage(const nlohmann::json& document) {
 
 // ---- CSV ----
 
-// RFC 4180 records from a byte source: cells separated by commas, records by
-// CR LF, LF or CR; a cell that starts with a quote runs to the closing quote,
-// line ends and commas included, with "" for a quote. Lenient where the RFC
-// is strict: bytes after a closing quote join the cell, a quote inside an
-// unquoted cell is a plain byte, and an open quote ends with the input.
+// RFC 4180 records from a byte source: cells separated by `separator` (an
+// export's is a comma), records by CR LF, LF or CR; a cell that starts with a
+// quote runs to the closing quote, line ends and separators included, with ""
+// for a quote. Lenient where the RFC is strict: bytes after a closing quote
+// join the cell, a quote inside an unquoted cell is a plain byte, and an open
+// quote ends with the input.
 class CsvReader {
 public:
-    explicit CsvReader(std::unique_ptr<ByteSource> source)
-        : source_(std::move(source)), buffer_(kExportChunk) {}
+    explicit CsvReader(std::unique_ptr<ByteSource> source, char separator = ',')
+        : source_(std::move(source)), buffer_(kExportChunk), separator_(separator) {}
 
     // The cells of the next record, blank lines passed over; `found` false at
     // the end. Returns 0 or the code of a failed read.
@@ -356,7 +364,7 @@ public:
             } else if (c == '"' && cellStart) {
                 quoted = true;
                 cellStart = false;
-            } else if (c == ',') {
+            } else if (c == separator_) {
                 cells.emplace_back();
                 cellStart = true;
             } else if (c == '\n') {
@@ -398,6 +406,7 @@ private:
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     bool ended_ = false;
+    char separator_;
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -479,17 +488,53 @@ private:
     int failure_ = 0;
 };
 
+// The rows of a JSON input, which is read whole; anything but an export of
+// the data set is refused.
 std::unique_ptr<ValueSource> JsonExport(Head& head, std::size_t start) {
     char byte = 0;
-    if (head.At(kJsonLimit, byte, kExportChunk) || head.Failure() != 0) return nullptr;
+    const bool tooLarge = head.At(kJsonLimit, byte, kExportChunk);
+    if (head.Failure() != 0) throw FileIoError(head.Failure());
+    if (tooLarge) throw ExportError(kNotAnExport);
     const std::string& bytes = head.Bytes();
-    nlohmann::json document = nlohmann::json::parse(bytes.begin() + static_cast<long>(start),
-                                                    bytes.end(), nullptr, false);
-    if (!document.is_object()) return nullptr;  // a parse failure included
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(bytes.begin() + static_cast<long>(start), bytes.end());
+    } catch (const nlohmann::json::parse_error& error) {
+        // The parser counts bytes from 1, and one past the last when the
+        // input ended early: a download cut off.
+        const std::size_t at = start + error.byte;
+        throw ExportError(std::string("This JSON file is ") +
+                          (at > bytes.size() ? "cut off" : "damaged") + " at byte " +
+                          std::to_string(at) + "; download it again");
+    }
     const auto data = document.find("data");
-    if (data == document.end() || !data->is_array()) return nullptr;
+    if (!document.is_object() || data == document.end() || !data->is_array()) {
+        throw ExportError(kNotAnExport);
+    }
     RefuseOnePage(document);
     return std::make_unique<JsonRows>(std::move(document));
+}
+
+// Whether the header `line`, split at `separator`, names every column a row
+// needs; then `names` and `columns` tell how and where.
+bool FindColumns(const std::string& line, char separator, FieldNames& names,
+                 std::array<std::size_t, kFieldCount>& columns) {
+    CsvReader reader(std::make_unique<ReplaySource>(line, 0, nullptr), separator);
+    std::vector<std::string> header;
+    bool found = false;
+    reader.Next(header, found);
+    for (std::size_t k = 0; k < kFieldCount; ++k) {
+        const auto column =
+            std::find_if(header.begin(), header.end(), [&](const std::string& cell) {
+                const std::string_view name = TrimBlanks(cell);
+                return SameNameIgnoringCase(name, kFields[k].name) ||
+                       SameNameIgnoringCase(name, kFields[k].displayName);
+            });
+        if (column == header.end()) return false;
+        names[k] = TrimBlanks(*column);
+        columns[k] = static_cast<std::size_t>(column - header.begin());
+    }
+    return true;
 }
 
 std::unique_ptr<ValueSource> CsvExport(Head& head, std::size_t start) {
@@ -501,27 +546,26 @@ std::unique_ptr<ValueSource> CsvExport(Head& head, std::size_t start) {
         ++end;
     }
     if (head.Failure() != 0) return nullptr;
-    CsvReader headerReader(
-        std::make_unique<ReplaySource>(head.Bytes().substr(start, end - start), 0, nullptr));
-    std::vector<std::string> header;
-    bool found = false;
-    headerReader.Next(header, found);
-
+    const std::string line = head.Bytes().substr(start, end - start);
     FieldNames names;
     std::array<std::size_t, kFieldCount> columns{};
-    for (std::size_t k = 0; k < kFieldCount; ++k) {
-        const auto column =
-            std::find_if(header.begin(), header.end(), [&](const std::string& cell) {
-                const std::string_view name = TrimBlanks(cell);
-                return SameNameIgnoringCase(name, kFields[k].name) ||
-                       SameNameIgnoringCase(name, kFields[k].displayName);
-            });
-        if (column == header.end()) return nullptr;
-        names[k] = TrimBlanks(*column);
-        columns[k] = static_cast<std::size_t>(column - header.begin());
+    if (FindColumns(line, ',', names, columns)) {
+        // The header's line end reads as a blank line before the first record.
+        return std::make_unique<CsvRows>(std::move(names), columns, head.Replay(end));
     }
-    // The header's line end reads as a blank line before the first record.
-    return std::make_unique<CsvRows>(std::move(names), columns, head.Replay(end));
+    // A download saved again by a spreadsheet set up for another separator.
+    constexpr std::array<std::pair<char, const char*>, 3> kOtherSeparators = {{
+        {';', "semicolons"},
+        {'\t', "tabs"},
+        {'|', "vertical bars"},
+    }};
+    for (const auto& [separator, separators] : kOtherSeparators) {
+        if (FindColumns(line, separator, names, columns)) {
+            throw ExportError(std::string("This CSV file separates its columns with ") +
+                              separators + " instead of commas; download it again as CSV");
+        }
+    }
+    return nullptr;
 }
 
 bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -547,15 +591,16 @@ std::unique_ptr<ValueSource> RecognizeValueFile(ByteSource& file) {
     std::size_t first = start;
     char byte = 0;
     while (first - start < kHeadLimit && head.At(first, byte) && IsJsonBlank(byte)) ++first;
-    const bool json = head.Is(first, '{');
+    // No value file's row begins with either.
+    if (head.Is(first, '{') || head.Is(first, '[')) return JsonExport(head, start);
 
-    if (auto rows = json ? JsonExport(head, start) : CsvExport(head, start)) return rows;
+    if (auto rows = CsvExport(head, start)) return rows;
     // A read that failed before the input could be told apart is reported now,
     // unless what was read can begin a value file's row (a series byte, then
     // the digits of the years and month); there the classic reader meets the
     // failure at the same byte as ever. Replaying a cut-off header instead
     // would report its words as bad values.
-    if (head.Failure() != 0 && (start > 0 || json || !CanBeginARow(head.Bytes()))) {
+    if (head.Failure() != 0 && (start > 0 || !CanBeginARow(head.Bytes()))) {
         throw FileIoError(head.Failure());
     }
     return head.Replay(0);

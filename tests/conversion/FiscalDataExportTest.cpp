@@ -282,11 +282,11 @@ TEST(FiscalDataExport, AClassicFileThatLooksLikeAnExportStaysClassic) {
         std::string firstLine;
     };
     const Case cases[] = {
-        {"BraceSeries", ClassicRow("{2004061999", values), {}, "199901{, 0.493600, 06/2004"},
         {"QuoteSeries", ClassicRow("\"2004061999", values), {}, "199901\", 0.493600, 06/2004"},
-        {"JsonWithoutData", "{\"rows\":[]}", "'' is not a valid integer value", ""},
         {"HeaderMissingColumns", "\"series_cd\",\"issue_year\"\r\n",
          "',\"issu' is not a valid integer value", ""},
+        {"SemicolonHeaderMissingColumns", "\"series_cd\";\"issue_year\"\r\n",
+         "';\"issu' is not a valid integer value", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +297,64 @@ TEST(FiscalDataExport, AClassicFileThatLooksLikeAnExportStaysClassic) {
         if (!lines.empty()) {
             EXPECT_EQ(lines[0], c.firstLine);
         }
+    }
+}
+
+// What begins as JSON is never a value file, and a header that names the
+// columns is an export's: either one that cannot be converted is named for
+// what it is, and no line is written.
+TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
+    const std::string answer = ReadFixture("treasury-2023-05.json");
+    const std::string twoRecords = Json(FirstRecords(2));
+    ordered_json none = Answer();
+    none["data"] = ordered_json::array();
+    none["meta"]["count"] = 0;
+    none["meta"]["total-count"] = 0;
+    ordered_json two = Answer();
+    two["data"] = FirstRecords(2);
+    const auto separatedBy = [&](char separator) {
+        std::string csv = WebsiteCsv(two);
+        std::replace(csv.begin(), csv.end(), ',', separator);
+        return csv;
+    };
+    const auto separatorMessage = [](const std::string& separators) {
+        return "This CSV file separates its columns with " + separators +
+               " instead of commas; download it again as CSV";
+    };
+    const std::string notAnExport =
+        "This JSON file is not an export of the savings bond value data set";
+    const std::string noValues = "This file holds no savings bond values";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"CutOff", answer.substr(0, 4096),
+         "This JSON file is cut off at byte 4097; download it again"},
+        {"CutOffAfterMarkAndBlanks", "\xEF\xBB\xBF\r\n" + answer.substr(0, 100),
+         "This JSON file is cut off at byte 106; download it again"},
+        {"ErrorPageAfterTheEnd", twoRecords + "<html>",
+         "This JSON file is damaged at byte " + std::to_string(twoRecords.size() + 1) +
+             "; download it again"},
+        {"BraceSeries", ClassicRow("{2004061999", std::vector<std::string>(12, "  1234")),
+         "This JSON file is damaged at byte 11; download it again"},
+        {"ArrayOfRecords", FirstRecords(2).dump(), notAnExport},
+        {"ObjectWithoutData", R"({"rows":[]})", notAnExport},
+        {"DataNotAnArray", R"({"data":{}})", notAnExport},
+        {"Semicolons", separatedBy(';'), separatorMessage("semicolons")},
+        {"Tabs", separatedBy('\t'), separatorMessage("tabs")},
+        {"VerticalBars", separatedBy('|'), separatorMessage("vertical bars")},
+        {"JsonWithoutRecords", none.dump(), noValues},
+        {"WebsiteCsvHeaderOnly", WebsiteCsv(none), noValues},
+        {"ApiCsvHeaderWithoutLineEnd", ApiCsv(none), noValues},
+        {"CsvHeaderAndBlankLines", WebsiteCsv(none) + "\n\r\n", noValues},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = Convert(c.input);
+        EXPECT_EQ(run.failure, c.message);
+        EXPECT_EQ(run.writes, 0u);
     }
 }
 

@@ -159,6 +159,14 @@ bool BeginsLikeARow(std::string_view input) {
            line.substr(1, 10).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The first byte after a byte-order mark and blanks (within 8 KiB) is "{" or
+// "[": the input is JSON, never a value file.
+bool BeginsAsJson(std::string_view input) {
+    if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+    const std::size_t first = input.substr(0, 8 * 1024 + 1).find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && (input[first] == '{' || input[first] == '[');
+}
+
 // A run without host failures fails only on the base unit or a month value.
 void CheckRunMessage(const std::string& message, std::string_view baseUnit) {
     const auto base = ReferenceIntegerText(baseUnit);
@@ -185,9 +193,14 @@ void CheckRuns(std::string_view input, std::string_view baseUnit, std::size_t re
                bool characterDevice, std::size_t faultIndex, int faultCode) {
     const Outcome clean = Run(input, baseUnit, kWholeBlocks, false, {});
     CheckWholeRows(clean.files.output);
-    // Exports have messages of their own, naming the record.
+    // Exports have messages of their own, naming the record or what is wrong with the file.
     if (clean.message && clean.exportError) Require(!clean.message->empty(), "an empty message");
-    if (clean.message && !clean.exportError) CheckRunMessage(*clean.message, baseUnit);
+    if (clean.message && !clean.exportError) {
+        CheckRunMessage(*clean.message, baseUnit);
+        // An export's rows hold only valid month values.
+        const auto base = ReferenceIntegerText(baseUnit);
+        Require(!BeginsAsJson(input) || !base || *base == 0, "a JSON input read as a value file");
+    }
 
     // Neither the size of the host's reads nor the kind of output changes a result.
     const Outcome shaped = Run(input, baseUnit, readLimit, characterDevice, {});
