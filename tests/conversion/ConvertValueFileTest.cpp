@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "FaultExpectations.h"
-#include "MemoryFileSystem.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+#include "support/FailureOf.h"
+#include "support/FaultExpectations.h"
+#include "support/MemoryFileSystem.h"
+#include "support/ValueFileText.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -25,7 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::ExpectRunEndedAt;
+using testing::FailureOf;
 using testing::MemoryFileSystem;
+using testing::PriceLinesOf;
+using testing::ValueRow;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,41 +41,12 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The message of the failure a run raises, or nullopt on success.
-template <typename Run>
-std::optional<std::string> FailureOf(Run run) {
-    try {
-        run();
-    } catch (const ConversionFailure& failure) {
-        return failure.Message();
-    }
-    return std::nullopt;
-}
-
-// A row whose twelve value fields all hold `value` (six bytes).
-std::string Row(const std::string& head, const std::string& value) {
-    std::string row = head;
-    for (int k = 0; k < 12; ++k) row += value;
-    return row + "\r\n";
-}
-
-// The twelve lines of a row whose months all have the price text `price`.
-std::string Lines(const std::string& issueYear, const std::string& series,
-                  const std::string& price, const std::string& date) {
-    std::string lines;
-    for (int month = 1; month <= 12; ++month) {
-        lines += issueYear + (month < 10 ? "0" : "") + std::to_string(month) + series + ", " +
-                 price + ", " + date + "\r\n";
-    }
-    return lines;
-}
-
-const std::string kRow1 = Row("N2004061999", "  1234");
-const std::string kRow2 = Row("E2004061980", "011062");
-const std::string kRow3 = Row("I2004062001", "NO PAY");
-const std::string kLines1 = Lines("1999", "EE", "0.493600", "06/2004");
-const std::string kLines2 = Lines("1980", "E", "4.424800", "06/2004");
-const std::string kLines3 = Lines("2001", "I", "0.000000", "06/2004");
+const std::string kRow1 = ValueRow("N2004061999", "  1234");
+const std::string kRow2 = ValueRow("E2004061980", "011062");
+const std::string kRow3 = ValueRow("I2004062001", "NO PAY");
+const std::string kLines1 = PriceLinesOf("1999", "EE", "0.493600", "06/2004");
+const std::string kLines2 = PriceLinesOf("1980", "E", "4.424800", "06/2004");
+const std::string kLines3 = PriceLinesOf("2001", "I", "0.000000", "06/2004");
 
 class ConvertValueFileTest : public ::testing::Test {
 protected:
@@ -107,11 +83,11 @@ TEST_F(ConvertValueFileTest, ConvertsRowsAndStopsAtTheFirstFailure) {
          kLines1 + kLines2 + kLines1 + kLines2},
         {"BadBaseUnit", kRow1, "abc", "'abc' is not a valid integer value", ""},
         {"EmptyBaseUnit", kRow1, "", "'' is not a valid integer value", ""},
-        {"BadBaseUnitWinsOverBadValue", Row("N2004061999", "12a456"), "abc",
+        {"BadBaseUnitWinsOverBadValue", ValueRow("N2004061999", "12a456"), "abc",
          "'abc' is not a valid integer value", ""},
         {"ZeroBaseUnit", kRow1, "0", "Floating point division by zero", ""},
         {"ZeroBaseUnitAndNoPay", kRow3, "0", "Invalid floating point operation", ""},
-        {"BadValueInRowThree", kRow1 + kRow2 + Row("N2004061999", "  12.5") + kRow1, "100",
+        {"BadValueInRowThree", kRow1 + kRow2 + ValueRow("N2004061999", "  12.5") + kRow1, "100",
          "'  12.5' is not a valid integer value", kLines1 + kLines2},
         {"BlankLineAfterTheLastRow", kRow1 + kRow2 + "\r\n", "100",
          "'' is not a valid integer value", kLines1 + kLines2},
@@ -120,11 +96,11 @@ TEST_F(ConvertValueFileTest, ConvertsRowsAndStopsAtTheFirstFailure) {
         {"BlankLineBetweenLfRows", "N2004061999" + std::string(72, '1') + "\n\n" +
                                        "E2004061980" + std::string(72, '2') + "\n",
          "100", "'' is not a valid integer value",
-         Lines("1999", "EE", "44.444400", "06/2004")},
+         PriceLinesOf("1999", "EE", "44.444400", "06/2004")},
         {"LfLineEndsKeepEveryRow", "N2004061999" + std::string(72, '1') + "\n" +
                                         "E2004061980" + std::string(72, '2') + "\n",
          "100", {},
-         Lines("1999", "EE", "44.444400", "06/2004") + Lines("1980", "E", "88.888800", "06/2004")},
+         PriceLinesOf("1999", "EE", "44.444400", "06/2004") + PriceLinesOf("1980", "E", "88.888800", "06/2004")},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);

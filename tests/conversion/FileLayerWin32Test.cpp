@@ -15,26 +15,16 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
+#include "support/FailureOf.h"
+#include "support/ValueFileText.h"
 
 namespace marrowick {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRow = [] {
-    std::string row = "N2004061999";
-    for (int k = 0; k < 12; ++k) row += "  1234";
-    return row + "\r\n";
-}();
-
-const std::string kLines = [] {
-    std::string lines;
-    for (int month = 1; month <= 12; ++month) {
-        lines += "1999" + std::string(month < 10 ? "0" : "") + std::to_string(month) +
-                 "EE, 0.493600, 06/2004\r\n";
-    }
-    return lines;
-}();
+const std::string kRow = testing::ValueRow("N2004061999", "  1234");
+const std::string kLines = testing::PriceLinesOf("1999", "EE", "0.493600", "06/2004");
 
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -92,12 +82,7 @@ bool IsOpen(HANDLE handle) {
 }
 
 std::optional<std::string> FailureOf(const std::string& input, const std::string& output) {
-    try {
-        ConvertValueFile(input, output, "100");
-    } catch (const ConversionFailure& failure) {
-        return failure.Message();
-    }
-    return std::nullopt;
+    return testing::FailureOf([&] { ConvertValueFile(input, output, "100"); });
 }
 
 // An anonymous pipe; both ends are closed at the end of the test unless the

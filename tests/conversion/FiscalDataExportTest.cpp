@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "FaultExpectations.h"
-#include "MemoryFileSystem.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FiscalDataExport.h"
-#include "conversion/ValueFileReader.h"
+#include "support/FaultExpectations.h"
+#include "support/MemoryFileSystem.h"
+#include "support/ReadRows.h"
+#include "support/ValueFileText.h"
 
 namespace marrowick {
 namespace {
@@ -22,6 +23,8 @@ namespace {
 using nlohmann::ordered_json;
 using testing::ExpectRunEndedAt;
 using testing::MemoryFileSystem;
+using testing::ReadRows;
+using testing::ValueRow;
 
 std::string ReadFixture(const std::string& name) {
     std::ifstream in(std::string(MARROWICK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
@@ -123,13 +126,6 @@ ordered_json FirstRecords(std::size_t count) {
     return ordered_json(data.begin(), data.begin() + static_cast<long>(count));
 }
 
-// A classic value-file row: head, then twelve six-byte fields, CR LF.
-std::string ClassicRow(const std::string& head, const std::vector<std::string>& values) {
-    std::string row = head;
-    for (const std::string& value : values) row += value;
-    return row + "\r\n";
-}
-
 // ---- Tests ----
 
 TEST(FiscalDataExport, TheRealAnswerGivesTheLinesOfTheClassicRowsItStandsFor) {
@@ -143,13 +139,13 @@ TEST(FiscalDataExport, TheRealAnswerGivesTheLinesOfTheClassicRowsItStandsFor) {
     const std::string blank = "      ";
     const std::string noPay = "NO PAY";
     const std::pair<std::size_t, std::string> records[] = {
-        {1, ClassicRow("E2023051980", {"011062", "011062", "011062", "011062", "011175", "011175",
+        {1, ValueRow("E2023051980", {"011062", "011062", "011062", "011062", "011175", "011175",
                                        blank, blank, blank, blank, blank, blank})},
-        {45, ClassicRow("N2023052023", {noPay, noPay, noPay, noPay, noPay, blank, blank, blank,
+        {45, ValueRow("N2023052023", {noPay, noPay, noPay, noPay, noPay, blank, blank, blank,
                                         blank, blank, blank, blank})},
-        {46, ClassicRow("N2023052022", {"001252", "001252", "001252", "001251", "001251", noPay,
+        {46, ValueRow("N2023052022", {"001252", "001252", "001252", "001251", "001251", noPay,
                                         noPay, noPay, noPay, noPay, noPay, noPay})},
-        {114, ClassicRow("I2023051998", {blank, blank, blank, blank, blank, blank, blank, blank,
+        {114, ValueRow("I2023051998", {blank, blank, blank, blank, blank, blank, blank, blank,
                                          "010465", "010380", "010336", "010253"})},
     };
     for (const auto& [number, row] : records) {
@@ -282,7 +278,7 @@ TEST(FiscalDataExport, AClassicFileThatLooksLikeAnExportStaysClassic) {
         std::string firstLine;
     };
     const Case cases[] = {
-        {"QuoteSeries", ClassicRow("\"2004061999", values), {}, "199901\", 0.493600, 06/2004"},
+        {"QuoteSeries", ValueRow("\"2004061999", values), {}, "199901\", 0.493600, 06/2004"},
         {"HeaderMissingColumns", "\"series_cd\",\"issue_year\"\r\n",
          "',\"issu' is not a valid integer value", ""},
         {"SemicolonHeaderMissingColumns", "\"series_cd\";\"issue_year\"\r\n",
@@ -337,7 +333,7 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
         {"ErrorPageAfterTheEnd", twoRecords + "<html>",
          "This JSON file is damaged at byte " + std::to_string(twoRecords.size() + 1) +
              "; download it again"},
-        {"BraceSeries", ClassicRow("{2004061999", std::vector<std::string>(12, "  1234")),
+        {"BraceSeries", ValueRow("{2004061999", std::vector<std::string>(12, "  1234")),
          "This JSON file is damaged at byte 11; download it again"},
         {"ArrayOfRecords", FirstRecords(2).dump(), notAnExport},
         {"ObjectWithoutData", R"({"rows":[]})", notAnExport},
@@ -358,37 +354,11 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
     }
 }
 
-// Everything a reader yields over `source`, row by row, up to the end of data
-// or the first failure, which ends the text with its message.
-std::string ReadRows(ByteSource& source) {
-    PendingIoCode pending;
-    ValueFileReader reader(source, pending);
-    RedemptionRecord record;
-    std::string text;
-    try {
-        for (;;) {
-            const bool atEnd = reader.AtEndOfData();
-            pending.Check();
-            if (atEnd) break;
-            reader.ReadRecordHead(record);
-            text += record.seriesText + "|" + record.valueYear + "|" + record.valueMonth + "|" +
-                    record.issueYear;
-            for (int month = 1; month <= 12; ++month) {
-                text += "|" + reader.ReadMonthValue(record, month);
-            }
-            text += "\n";
-        }
-    } catch (const FileIoError& failure) {
-        text += failure.Message();
-    }
-    return text;
-}
-
 // Recognition reads ahead, but a value file's reader still gets every byte
 // and every failed read at the same place, and the file sees the same reads,
 // whether the host hands out whole blocks or pipe-sized pieces.
 TEST(FiscalDataExport, AValueFileReadsAsThoughNothingHadLookedAhead) {
-    const std::string row = ClassicRow("N2004061999", std::vector<std::string>(12, "  1234"));
+    const std::string row = ValueRow("N2004061999", std::vector<std::string>(12, "  1234"));
     const std::string inputs[] = {
         "",
         "\x1a" + row,
@@ -410,13 +380,13 @@ TEST(FiscalDataExport, AValueFileReadsAsThoughNothingHadLookedAhead) {
                 FileHandle handle = 0;
                 files.OpenForReading("in", handle);
                 FileByteSource file(files, handle);
-                std::string text;
+                std::vector<std::string> text;
                 if (recognise) {
                     // What cannot begin a row hears of a failed read at once.
                     try {
                         text = ReadRows(*RecognizeValueFile(file));
                     } catch (const FileIoError& failure) {
-                        text = failure.Message();
+                        text = {failure.Message()};
                     }
                 } else {
                     text = ReadRows(file);

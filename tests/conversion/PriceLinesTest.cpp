@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "conversion/Price.h"
 #include "conversion/PriceLines.h"
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
+#include "support/ReadRows.h"
 #include "conversion/ValueFileReader.h"
 
 namespace marrowick {
@@ -12,43 +13,18 @@ namespace {
 
 using namespace std::string_literals;
 using testing::MemoryFileSystem;
+using testing::Visible;
 
-// Control bytes spelled out, so expectations stay readable.
-std::string Visible(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        if (c == '\r') shown += "<CR>";
-        else if (c == '\n') shown += "<LF>";
-        else if (c == '\t') shown += "<TAB>";
-        else shown += c;
-    }
-    return shown;
-}
-
-// Reads every row the way a run does, without pricing, so malformed rows
-// show what the reader yields: "series|year|month|issue year|v1 ... v12".
+// The rows a run's reader yields from `input`, with host reads of at most
+// `readLimit` bytes.
 std::vector<std::string> ReadRows(const std::string& input, std::size_t readLimit) {
     MemoryFileSystem files;
     files.input = input;
     files.readLimit = readLimit;
-    PendingIoCode pending;
     FileHandle handle = 0;
     files.OpenForReading("", handle);
     FileByteSource bytes(files, handle);
-    ValueFileReader reader(bytes, pending);
-    RedemptionRecord record;
-    std::vector<std::string> rows;
-    while (!reader.AtEndOfData()) {
-        reader.ReadRecordHead(record);
-        std::string row = record.seriesText + "|" + record.valueYear + "|" + record.valueMonth +
-                          "|" + record.issueYear + "|";
-        for (int month = 1; month <= 12; ++month) {
-            row += (month > 1 ? " " : "") + reader.ReadMonthValue(record, month);
-        }
-        rows.push_back(Visible(row));
-        if (rows.size() > 100) break;  // a reader that never ends must not hang the test
-    }
-    return rows;
+    return testing::ReadRows(bytes);
 }
 
 // A well-formed row: series, value year 2004, month 06, issue year, twelve values.

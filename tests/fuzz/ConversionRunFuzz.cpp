@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 #include "ReferenceIntegerText.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
@@ -54,27 +54,6 @@ Outcome Run(std::string_view input, std::string_view baseUnit, std::size_t readL
     }
     Require(outcome.files.openFiles == 0, "a run left a file open");
     return outcome;
-}
-
-std::string FileIoText(int code) {
-    switch (code) {
-        case 2:
-            return "File not found";
-        case 3:
-            return "Invalid filename";
-        case 4:
-            return "Too many open files";
-        case 5:
-            return "File access denied";
-        case 100:
-            return "Read beyond end of file";
-        case 101:
-            return "Disk full";
-        case 106:
-            return "Invalid numeric input";
-        default:
-            return "I/O error " + std::to_string(code);
-    }
 }
 
 // The length of the price text at the front of `text`
@@ -238,7 +217,7 @@ void CheckRuns(std::string_view input, std::string_view baseUnit, std::size_t re
         // so a run that ends before them (a bad value, a Ctrl-Z) never hears
         // of it.
         if (failed.message == shaped.message && failed.files.output == shaped.files.output) return;
-        if (failed.message == FileIoText(faultCode)) {
+        if (failed.message == FileIoMessage(faultCode)) {
             // Reads come before a row's lines: the run stopped between rows.
             CheckWholeRows(failed.files.output);
             Require(clean.files.output.starts_with(failed.files.output) &&
@@ -253,7 +232,7 @@ void CheckRuns(std::string_view input, std::string_view baseUnit, std::size_t re
         if (failed.message) CheckRunMessage(*failed.message, baseUnit);
         return;
     }
-    Require(failed.message == FileIoText(faultCode), "a host failure reported wrongly");
+    Require(failed.message == FileIoMessage(faultCode), "a host failure reported wrongly");
     for (std::size_t i = faultIndex + 1; i < failedLog.size(); ++i) {
         // Only the skip to the next line may still read (after a failed
         // twelfth field), before the check reports the failure.

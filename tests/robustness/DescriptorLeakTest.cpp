@@ -12,6 +12,7 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+#include "support/FailureOf.h"
 
 namespace marrowick {
 namespace {
@@ -22,16 +23,6 @@ std::size_t OpenDescriptors() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
     return count;
-}
-
-std::optional<std::string> FailureOf(const std::string& input, const std::string& output,
-                                     const std::string& baseUnit) {
-    try {
-        ConvertValueFile(input, output, baseUnit);
-    } catch (const ConversionFailure& failure) {
-        return failure.Message();
-    }
-    return std::nullopt;
 }
 
 TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
@@ -67,7 +58,7 @@ TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
     const std::size_t before = OpenDescriptors();
     for (int run = 0; run < 10'000; ++run) {
         const Case& c = cases[static_cast<std::size_t>(run) % cases.size()];
-        const auto message = FailureOf(c.input, c.output, c.baseUnit);
+        const auto message = testing::FailureOf([&] { ConvertValueFile(c.input, c.output, c.baseUnit); });
         if (message != c.message) {
             ADD_FAILURE() << c.name << " in run " << run << ": " << message.value_or("no failure");
             break;

@@ -5,23 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "MemoryFileSystem.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+#include "support/FailureOf.h"
+#include "support/MemoryFileSystem.h"
 
 namespace marrowick {
 namespace {
 
+using testing::FailureOf;
 using testing::MemoryFileSystem;
-
-std::optional<std::string> FailureOf(MemoryFileSystem& files) {
-    try {
-        ConvertValueFile("values.csv", "prices.csv", "100", files);
-    } catch (const ConversionFailure& failure) {
-        return failure.Message();
-    }
-    return std::nullopt;
-}
 
 TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
     // A website download saved again without its byte-order mark: quoted
@@ -44,7 +37,7 @@ TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
     MemoryFileSystem clean;
     clean.input = header + "\n" + record + "\n";
     clean.readLimit = 19;  // a pipe handing out small pieces
-    ASSERT_EQ(FailureOf(clean), std::nullopt);
+    ASSERT_EQ(FailureOf([&] { ConvertValueFile("values.csv", "prices.csv", "100", clean); }), std::nullopt);
     ASSERT_EQ(clean.output, lines);
 
     for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
@@ -54,7 +47,7 @@ TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
         files.input = clean.input;
         files.readLimit = clean.readLimit;
         files.fault = MemoryFileSystem::Fault{failing, 1000};
-        EXPECT_EQ(FailureOf(files), "I/O error 1000");
+        EXPECT_EQ(FailureOf([&] { ConvertValueFile("values.csv", "prices.csv", "100", files); }), "I/O error 1000");
         // Only the read for the end of the data comes after the row's lines.
         EXPECT_EQ(files.output, failing + 3 == clean.log.size() ? lines : "");
     }

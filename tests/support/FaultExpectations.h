@@ -1,11 +1,13 @@
 #pragma once
 
+// The shared check of a run that a failed host operation ended.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 
-#include "MemoryFileSystem.h"
+#include "support/MemoryFileSystem.h"
 
 namespace marrowick::testing {
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The host file system in memory, for runs whose every operation is seen and
+// any one can be made to fail.
+
 #include <algorithm>
 #include <cstring>
 #include <optional>

@@ -1,0 +1,44 @@
+#include "support/ReadRows.h"
+
+#include "conversion/Failures.h"
+#include "conversion/PendingIoCode.h"
+#include "conversion/ValueFileReader.h"
+
+namespace marrowick::testing {
+
+std::string Visible(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\r') shown += "<CR>";
+        else if (c == '\n') shown += "<LF>";
+        else if (c == '\t') shown += "<TAB>";
+        else shown += c;
+    }
+    return shown;
+}
+
+std::vector<std::string> ReadRows(ByteSource& source) {
+    PendingIoCode pending;
+    ValueFileReader reader(source, pending);
+    RedemptionRecord record;
+    std::vector<std::string> rows;
+    try {
+        while (rows.size() < 1000) {
+            const bool atEnd = reader.AtEndOfData();
+            pending.Check();
+            if (atEnd) break;
+            reader.ReadRecordHead(record);
+            std::string row = record.seriesText + "|" + record.valueYear + "|" +
+                              record.valueMonth + "|" + record.issueYear + "|";
+            for (int month = 1; month <= 12; ++month) {
+                row += (month > 1 ? " " : "") + reader.ReadMonthValue(record, month);
+            }
+            rows.push_back(Visible(row));
+        }
+    } catch (const FileIoError& failure) {
+        rows.push_back(failure.Message());
+    }
+    return rows;
+}
+
+}  // namespace marrowick::testing
