@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -18,9 +19,9 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-QList<QRect> MonitorGeometries() {
+QList<QRect> MonitorGeometries(const QList<QScreen*>& screens) {
     QList<QRect> monitors;
-    for (const QScreen* screen : QGuiApplication::screens()) monitors.append(screen->geometry());
+    for (const QScreen* screen : screens) monitors.append(screen->geometry());
     return monitors;
 }
 
@@ -77,19 +78,18 @@ TForm2::TForm2() {
 
     resize(359, 193);
     move(561, 566);
+
+    // Modal, the window must be easy to leave from the keyboard too.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 int TForm2::ShowModal(QWidget* mainWindow) {
-    const QList<QRect> monitors = MonitorGeometries();
-    const qsizetype own = NearestMonitor(frameGeometry(), monitors);
-    const qsizetype main = mainWindow ? NearestMonitor(mainWindow->frameGeometry(), monitors) : own;
-    if (own >= 0 && main >= 0) {
-        move(MonitorRulePosition(frameGeometry(), monitors[own], monitors[main]));
-    }
+    setWindowModality(Qt::ApplicationModal);
+    PlaceOnMonitor(mainWindow);
 
     QPointer<QWidget> previouslyActive = QApplication::activeWindow();
     if (!previouslyActive) previouslyActive = mainWindow;
-    setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     modalLoop_ = &loop;
     show();
@@ -99,6 +99,24 @@ int TForm2::ShowModal(QWidget* mainWindow) {
     modalLoop_ = nullptr;
     if (previouslyActive) previouslyActive->activateWindow();
     return 0;
+}
+
+void TForm2::PlaceOnMonitor(QWidget* mainWindow) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<QRect> monitors = MonitorGeometries(screens);
+    // pos() is the outer corner; the size is the client area's.
+    const QMargins frame = FrameMargins(*this);
+    QRect outer(pos(), size().grownBy(frame));
+    const qsizetype own = NearestMonitor(outer, monitors);
+    const qsizetype main = mainWindow ? NearestMonitor(mainWindow->frameGeometry(), monitors) : own;
+    if (own < 0 || main < 0) return;
+    outer.moveTopLeft(MonitorRulePosition(outer, monitors[own], monitors[main]));
+
+    // The designed place lies below small screens, and a modal window that
+    // cannot be reached locks the user out: it must lie wholly on screen.
+    const QRect fitted = FitInside(outer, screens[main]->availableGeometry());
+    if (fitted.size() != outer.size()) resize(fitted.size().shrunkBy(frame));
+    if (fitted.topLeft() != pos()) move(fitted.topLeft());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {

@@ -35,14 +35,20 @@ class TForm2 : public QWidget {
 
     HelpBrowser* WebBrowser1;
 
-    // Shows the window modally, on the monitor of `mainWindow`, and returns
-    // once the user has closed it. The result is always 0.
+    // Shows the window modally, on the monitor of `mainWindow` and wholly
+    // inside its available area, and returns once the user has closed it
+    // (also by Esc). The result is always 0.
     int ShowModal(QWidget* mainWindow);
 
   protected:
     void hideEvent(QHideEvent* event) override;
 
   private:
+    // Moves the window to the main window's monitor, then, where it does not
+    // fit there, just far enough, shrunk if it must be, to lie inside the
+    // monitor's available area.
+    void PlaceOnMonitor(QWidget* mainWindow);
+
     QEventLoop* modalLoop_ = nullptr;
 };
 

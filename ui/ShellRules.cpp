@@ -49,6 +49,11 @@ QPoint FitOnScreen(QPoint designed, QSize outerSize, QRect available) {
     return place;
 }
 
+QRect FitInside(QRect outer, QRect available) {
+    const QSize size = outer.size().boundedTo(available.size());
+    return {FitOnScreen(outer.topLeft(), size, available), size};
+}
+
 qsizetype NearestMonitor(QRect window, const QList<QRect>& monitors) {
     qsizetype best = -1;
     long long bestArea = 0;
@@ -91,6 +96,11 @@ QPoint MonitorRulePosition(QRect window, QRect windowMonitor, QRect mainMonitor)
 QPoint DialogPosition(QSize dialogSize, QRect monitor) {
     return {monitor.x() + (monitor.width() - dialogSize.width()) / 2,
             monitor.y() + (monitor.height() - dialogSize.height()) / 3};
+}
+
+QRect DialogGeometry(QSize outerSize, QRect monitor, QRect available) {
+    const QSize size = outerSize.boundedTo(available.size());
+    return FitInside({DialogPosition(size, monitor), size}, available);
 }
 
 }  // namespace marrowick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,16 @@ QString HelpPagePathFor(const QString& executablePath, PathStyle style);
 // top-left corner when it is larger than the area).
 QPoint FitOnScreen(QPoint designed, QSize outerSize, QRect available);
 
+// A window's outer rectangle made to lie wholly inside `available`: kept
+// where it fits; otherwise shrunk to the area's size where it is larger, then
+// moved as FitOnScreen moves it.
+QRect FitInside(QRect outer, QRect available);
+
+// The frame of the design system: a 4-pixel sizing border and a 19-pixel
+// title bar. It stands in for a frame that the window system has not yet
+// reported, as before a window's first showing.
+inline constexpr QMargins kDesignFrame{4, 23, 4, 4};
+
 // Index in `monitors` of the monitor nearest to `window`: the one it overlaps
 // most, or, overlapping none, the closest one. -1 when there is no monitor.
 qsizetype NearestMonitor(QRect window, const QList<QRect>& monitors);
@@ -39,5 +50,9 @@ QPoint MonitorRulePosition(QRect window, QRect windowMonitor, QRect mainMonitor)
 // A file dialog's place on the main window's monitor: centred horizontally,
 // its top a third of the spare height below the monitor's top.
 QPoint DialogPosition(QSize dialogSize, QRect monitor);
+
+// A file dialog's outer rectangle: no larger than the monitor's `available`
+// area, placed by DialogPosition on `monitor`, then kept inside that area.
+QRect DialogGeometry(QSize outerSize, QRect monitor, QRect available);
 
 }  // namespace marrowick

@@ -4,11 +4,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
+#include <QWindow>
 #include <vector>
 
 #include "conversion/ConvertValueFile.h"
@@ -196,9 +200,14 @@ bool TForm1::Choose(QFileDialog& dialog, QString& lastPath, QString& path) {
     for (const QScreen* screen : screens) monitors.append(screen->geometry());
     const qsizetype monitor = NearestMonitor(frameGeometry(), monitors);
     if (monitor >= 0) {
+        // Qt's preferred size is larger than small or highly scaled screens;
+        // a dialog reaching off them hides its name box and buttons.
+        const QMargins frame = FrameMargins(dialog);
         const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
-        dialog.resize(size);
-        dialog.move(DialogPosition(size, monitors[monitor]));
+        const QRect outer = DialogGeometry(size.grownBy(frame), monitors[monitor],
+                                           screens[monitor]->availableGeometry());
+        dialog.resize(outer.size().shrunkBy(frame));
+        dialog.move(outer.topLeft());
     }
 
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -234,12 +243,30 @@ void RunGuarded(const std::function<void()>& handler) {
     }
 }
 
+QMargins FrameMargins(QWidget& window) {
+    window.winId();  // makes the native window where there is none yet
+    const QWindow* handle = window.windowHandle();
+    const QMargins reported = handle ? handle->frameMargins() : QMargins();
+    return reported.isNull() ? kDesignFrame : reported;
+}
+
 void ShowFailure(const std::string& message) {
     const std::string text = FailureDisplayText(message);
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
                     QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+
+    // The box takes its width from its text alone, and the window system cuts
+    // the title of a box that is narrower. Beside the title the bar holds the
+    // window's icon and up to three buttons, each about a line high and wide,
+    // and a line of margins: room for five lines' height in all.
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int titleWidth = titleFont.horizontalAdvance(ApplicationTitle()) + 5 * titleFont.height();
+    if (auto* layout = qobject_cast<QGridLayout*>(box.layout())) {
+        layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                        layout->rowCount(), 0, 1, layout->columnCount());
+    }
     box.exec();
 }
 

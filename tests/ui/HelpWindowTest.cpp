@@ -112,6 +112,20 @@ TEST_F(HelpWindowTest, BlocksTheMainWindowWhileOpen) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(HelpWindowTest, EscClosesItAndGivesBackTheMainWindow) {
+    ModalScript script({[](QWidget* modal) {
+        // As the user presses it: in the active window, through the window
+        // system, to whichever control has the focus.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+    }});
+    QTest::mouseClick(form1_->Label3, Qt::LeftButton);
+    // The click returns only once the window's modal loop has ended.
+    EXPECT_TRUE(script.AllStepsRun());
+    EXPECT_FALSE(form2_->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form1_.get()));
+}
+
 TEST_F(HelpWindowTest, AMissingPageShowsTheViewsOwnNoteAndNoBox) {
     ModalScript script;
     form2_->WebBrowser1->Navigate(Path("missing/help.html"));

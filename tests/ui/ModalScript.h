@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -9,9 +10,12 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
-// Readable texts in test failures.
+// Readable texts and rectangles in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QRect& r, std::ostream* out) {
+    *out << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
 }
 QT_END_NAMESPACE
 

@@ -90,6 +90,31 @@ TEST(FitOnScreenTest, MovesTheWindowOnlyAsFarAsNeeded) {
     }
 }
 
+TEST(FitInsideTest, KeepsMovesOrShrinksTheWindowJustEnough) {
+    // The help window as designed: outer 367 x 220 at 561, 566.
+    const QRect help{561, 566, 367, 220};
+    struct Row {
+        const char* name;
+        QRect outer;
+        QRect available;
+        QRect expected;
+    };
+    const std::vector<Row> rows = {
+        {"FitsAtDesign", help, {0, 0, 1920, 1040}, help},
+        {"FitsExactly", help, {0, 0, 928, 786}, help},
+        {"OnlyTitleBarShowing", help, {0, 0, 1024, 600}, {561, 380, 367, 220}},
+        {"Scaled1024x600", help, {0, 0, 512, 300}, {145, 80, 367, 220}},
+        {"Scaled1280x1024", help, {0, 0, 640, 512}, {273, 292, 367, 220}},
+        {"NarrowerThanWindow", help, {0, 0, 340, 512}, {0, 292, 340, 220}},
+        {"SmallerEveryWay", help, {0, 0, 341, 200}, {0, 0, 341, 200}},
+        {"AreaBelowATopPanel", {100, 0, 367, 220}, {0, 32, 1024, 568}, {100, 32, 367, 220}},
+        {"SecondMonitorArea", help, {1920, 0, 300, 200}, {1920, 0, 300, 200}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(FitInside(row.outer, row.available), row.expected) << row.name;
+    }
+}
+
 TEST(NearestMonitorTest, PrefersTheLargestOverlapThenTheShortestGap) {
     const QList<QRect> monitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
     struct Row {
@@ -139,6 +164,39 @@ TEST(MonitorRuleTest, MovesTheHelpWindowToTheMainWindowsMonitor) {
 TEST(DialogPositionTest, CentresAcrossAndAThirdDown) {
     EXPECT_EQ(DialogPosition({600, 400}, {0, 0, 1920, 1080}), QPoint(660, 226));
     EXPECT_EQ(DialogPosition({600, 400}, {1920, 100, 1280, 1024}), QPoint(2260, 308));
+}
+
+TEST(DialogGeometryTest, StaysWithinTheAvailableArea) {
+    struct Row {
+        const char* name;
+        QSize outer;
+        QRect monitor;
+        QRect available;
+        QRect expected;
+    };
+    const std::vector<Row> rows = {
+        {"FitsCentred", {632, 435}, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {644, 215, 632, 435}},
+        // Qt's preferred size at 200% on 1024 x 600, in device pixels halved.
+        {"LargerThanScaledScreen",
+         {632, 435},
+         {0, 0, 512, 300},
+         {0, 0, 512, 300},
+         {0, 0, 512, 300}},
+        {"TallerThanArea", {632, 435}, {0, 0, 1024, 600}, {0, 0, 1024, 400}, {196, 0, 632, 400}},
+        {"PulledUpFromATaskbar",
+         {632, 435},
+         {0, 0, 1024, 600},
+         {0, 0, 1024, 480},
+         {196, 45, 632, 435}},
+        {"SecondMonitor",
+         {632, 435},
+         {1920, 0, 640, 512},
+         {1920, 0, 640, 512},
+         {1924, 25, 632, 435}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DialogGeometry(row.outer, row.monitor, row.available), row.expected) << row.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The windows against the screen of this process. Besides the usual offscreen
+// screen these run on small and scaled screens, each in its own process
+// (CMakeLists.txt), where windows once opened partly or wholly off screen.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QScreen>
+
+#include "tests/ui/ModalScript.h"
+#include "tests/ui/WindowFixture.h"
+
+namespace marrowick::test {
+namespace {
+
+// A modal window's outer and client rectangles and its screen's available
+// area, taken while it is open.
+struct Placed {
+    QRect frame;
+    QRect client;
+    QRect available;
+};
+
+ModalScript::Step Note(Placed& placed, ModalScript::Step then) {
+    return [&placed, then](QWidget* modal) {
+        placed = {modal->frameGeometry(), modal->geometry(), modal->screen()->availableGeometry()};
+        then(modal);
+    };
+}
+
+ModalScript::Step Close() {
+    return [](QWidget* modal) { modal->close(); };
+}
+
+using ScreenFitTest = WindowTest;
+
+TEST_F(ScreenFitTest, HelpWindowLiesWhollyOnScreenAndAtItsDesignWhereThatFits) {
+    Placed help;
+    ModalScript script({Note(help, Close())});
+    QTest::mouseClick(form1_->Label1, Qt::LeftButton);
+    ASSERT_TRUE(script.AllStepsRun());
+
+    EXPECT_TRUE(help.available.contains(help.frame))
+        << testing::PrintToString(help.frame) << " on " << testing::PrintToString(help.available);
+    const QSize designedClient{359, 193};
+    const QRect designedOuter{561, 566, 367, 220};
+    if (help.available.contains(designedOuter)) {
+        EXPECT_EQ(help.frame.topLeft(), designedOuter.topLeft());
+        EXPECT_EQ(help.client.size(), designedClient);
+    } else {
+        // Shrunk only as far as the area and the frame require.
+        const QSize frame = help.frame.size() - help.client.size();
+        EXPECT_EQ(help.client.size(), designedClient.boundedTo(help.available.size() - frame));
+    }
+}
+
+TEST_F(ScreenFitTest, FileDialogsStayWithinTheAvailableArea) {
+    Placed open;
+    Placed save;
+    ModalScript script({Note(open, ChooseFile(Path("values.asc"))), Note(save, CancelDialog())});
+    QTest::mouseClick(form1_->Button1, Qt::LeftButton);
+    ASSERT_TRUE(script.AllStepsRun());
+    for (const Placed& dialog : {open, save}) {
+        EXPECT_TRUE(dialog.available.contains(dialog.frame))
+            << testing::PrintToString(dialog.frame) << " on "
+            << testing::PrintToString(dialog.available);
+    }
+}
+
+TEST_F(ScreenFitTest, FailureBoxShowsItsWholeTitle) {
+    const QString title = QStringLiteral("marrowick");
+    const QString ownTitle = ApplicationTitle();
+    SetApplicationTitle(title);
+    SeenBox seen;
+    Placed box;
+    ModalScript script({Note(box, ReadBox(seen))});
+    ShowFailure("I/O error 32");
+    SetApplicationTitle(ownTitle);
+    ASSERT_TRUE(script.AllStepsRun());
+
+    // Beside the title the bar shows at least the window's icon and its close
+    // button, each about a line of the title font high and wide, with margins.
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    EXPECT_EQ(seen.title, title);
+    EXPECT_GE(box.frame.width(), titleFont.horizontalAdvance(title) + 4 * titleFont.height());
+    EXPECT_TRUE(box.available.contains(box.frame));
+}
+
+}  // namespace
+}  // namespace marrowick::test
