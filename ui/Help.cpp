@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 #include "ui/ShellRules.h"
-#include "ui/main.h"
+#include "ui/WindowFont.h"
+#include "ui/WindowFrame.h"
 
 namespace marrowick {
 

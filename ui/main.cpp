@@ -1,3 +1,5 @@
+// The unit main: the main window TForm1, its click handlers and the failure box.
+// The program's entry point, main(), is in Marrowick.cpp beside it.
 #include "ui/main.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@
 #include "conversion/Failures.h"
 #include "ui/Help.h"
 #include "ui/ShellRules.h"
+#include "ui/WindowFont.h"
+#include "ui/WindowFrame.h"
 
 namespace marrowick {
 
@@ -92,18 +96,6 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
 const QString& ApplicationTitle() { return TitleStorage(); }
 
 void SetApplicationTitle(const QString& title) { TitleStorage() = title; }
-
-QFont WindowFont() {
-    QFont font;
-    // The design's face first where the host has it, then close metric matches.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("FreeSans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
 
 TForm1::TForm1(FileSystem& files) : files_(files) {
     setWindowTitle(QStringLiteral("Marrowick"));
@@ -241,13 +233,6 @@ void RunGuarded(const std::function<void()>& handler) {
     } catch (const std::exception& failure) {
         ShowFailure(failure.what());
     }
-}
-
-QMargins FrameMargins(QWidget& window) {
-    window.winId();  // makes the native window where there is none yet
-    const QWindow* handle = window.windowHandle();
-    const QMargins reported = handle ? handle->frameMargins() : QMargins();
-    return reported.isNull() ? kDesignFrame : reported;
 }
 
 void ShowFailure(const std::string& message) {

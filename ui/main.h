@@ -75,16 +75,6 @@ extern TForm1* Form1;
 const QString& ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
-// The window font: the design's 11-pixel sans serif, or the closest face the
-// host has.
-QFont WindowFont();
-
-// The frame that the window system puts around the window `window`, as it
-// reports it; the design system's frame while it has reported none, as some
-// systems do until the window is first shown. Creates the window's native
-// window, which some systems frame at once.
-QMargins FrameMargins(QWidget& window);
-
 // Shows a failure's message in a stop box titled with the application title,
 // with "." appended by the shared display rule; returns once it is dismissed.
 void ShowFailure(const std::string& message);

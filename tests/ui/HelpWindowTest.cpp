@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "tests/ui/ModalScript.h"
@@ -136,10 +138,45 @@ TEST_F(HelpWindowTest, AMissingPageShowsTheViewsOwnNoteAndNoBox) {
     EXPECT_TRUE(page.contains(Path("missing/help.html")));
 }
 
+// Stands in for the user's web browser: notes the addresses handed to it.
+class WebBrowserStandIn : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+
+  public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+};
+
 TEST_F(HelpWindowTest, OpensWebLinksOutsideAndLocalLinksInside) {
-    EXPECT_TRUE(form2_->WebBrowser1->openExternalLinks());
-    EXPECT_TRUE(form2_->WebBrowser1->openLinks());
+    WebBrowserStandIn browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Open");
+    WriteFile(Path("links.html"),
+              "<p><a href=\"https://fiscaldata.treasury.gov/\">web</a> "
+              "<a href=\"other.html\">local</a></p>");
+    WriteFile(Path("other.html"), "<p>The other page</p>");
+    HelpBrowser& view = *form2_->WebBrowser1;
+    view.Navigate(Path("links.html"));
+    form2_->show();  // laid out, as the user sees it
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form2_.get()));
+    // As the user clicks them: the middle of each link's text.
+    const auto click = [&view](const char* text) {
+        QTextCursor link = view.document()->find(QString::fromLatin1(text));
+        link.setPosition(link.selectionStart() + 1);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(link).center());
+    };
+    click("web");
+    click("local");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    form2_->hide();
+
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0].toString().toStdString(), "https://fiscaldata.treasury.gov/");
+    EXPECT_EQ(view.source().toLocalFile(), Path("other.html"));
+    EXPECT_TRUE(view.document()->toPlainText().contains(QStringLiteral("The other page")));
 }
 
 }  // namespace
 }  // namespace marrowick::test
+
+#include "HelpWindowTest.moc"
