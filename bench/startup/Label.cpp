@@ -13,7 +13,7 @@ int main(int, char**) {
     QApplication application(argc, argv);
     QWidget window;
     window.resize(293, 145);
-    // The main window's font, as ui/main.cpp's WindowFont() picks it.
+    // The main window's font, as ui/WindowFont.cpp's WindowFont() picks it.
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("FreeSans"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
