@@ -1,3 +1,5 @@
+// Recognising a Fiscal Data export of the value data set, read as the classic
+// rows its records stand for.
 #pragma once
 
 #include <memory>

@@ -338,6 +338,7 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
         {"ArrayOfRecords", FirstRecords(2).dump(), notAnExport},
         {"ObjectWithoutData", R"({"rows":[]})", notAnExport},
         {"DataNotAnArray", R"({"data":{}})", notAnExport},
+        {"NumberBeyondADouble", R"({"data":[1E999999]})", notAnExport},
         {"Semicolons", separatedBy(';'), separatorMessage("semicolons")},
         {"Tabs", separatedBy('\t'), separatorMessage("tabs")},
         {"VerticalBars", separatedBy('|'), separatorMessage("vertical bars")},

@@ -1,0 +1,64 @@
+// Splitting CSV bytes into records and cells.
+#include "conversion/CsvReader.h"
+
+namespace marrowick {
+
+int CsvReader::Refill(char& c, bool& have) {
+    buffer_.Clear();
+    position_ = 0;
+    const int code = buffer_.Reach(0, kPiece, have);
+    bytes_ = buffer_.Bytes().data();
+    count_ = buffer_.Size();
+    if (have) c = bytes_[0];
+    return code;
+}
+
+int CsvReader::Next(std::vector<std::string>& cells, bool& found) {
+    cells.clear();
+    found = false;
+    char c = 0;
+    bool have = false;
+    for (;;) {
+        if (const int code = Peek(c, have); code != 0 || !have) return code;
+        if (c != '\r' && c != '\n') break;
+        ++position_;
+    }
+    found = true;
+    cells.emplace_back();
+    bool quoted = false;    // within a quoted stretch
+    bool cellStart = true;  // nothing of the cell read yet
+    for (;;) {
+        if (const int code = Peek(c, have); code != 0 || !have) return code;
+        ++position_;
+        if (quoted) {
+            if (c != '"') {
+                cells.back() += c;
+                continue;
+            }
+            if (const int code = Peek(c, have); code != 0) return code;
+            if (have && c == '"') {
+                ++position_;
+                cells.back() += '"';
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"' && cellStart) {
+            quoted = true;
+            cellStart = false;
+        } else if (c == separator_) {
+            cells.emplace_back();
+            cellStart = true;
+        } else if (c == '\n') {
+            return 0;
+        } else if (c == '\r') {
+            if (const int code = Peek(c, have); code != 0) return code;
+            if (have && c == '\n') ++position_;
+            return 0;
+        } else {
+            cells.back() += c;
+            cellStart = false;
+        }
+    }
+}
+
+}  // namespace marrowick

@@ -1,0 +1,55 @@
+// The records of a CSV file, cell by cell, as an export's download or a
+// spreadsheet writes them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "conversion/ByteSource.h"
+#include "conversion/ReadBuffer.h"
+
+namespace marrowick {
+
+// RFC 4180 records from a byte source: cells separated by `separator` (an
+// export's is a comma), records by CR LF, LF or CR; a cell that starts with a
+// quote runs to the closing quote, line ends and separators included, with ""
+// for a quote. Lenient where the RFC is strict: bytes after a closing quote
+// join the cell, a quote inside an unquoted cell is a plain byte, and an open
+// quote ends with the input.
+class CsvReader {
+public:
+    // Larger than the classic file's blocks: an export is read in fewer reads.
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    // `source` must outlive the reader.
+    explicit CsvReader(ByteSource& source, char separator = ',') noexcept
+        : buffer_(source), separator_(separator) {}
+
+    // The cells of the next record, blank lines passed over; `found` false at
+    // the end. Returns 0 or the code of a failed read; the next call reads again.
+    int Next(std::vector<std::string>& cells, bool& found);
+
+private:
+    // The byte at the position, `have` false at the end.
+    int Peek(char& c, bool& have) {
+        if (position_ < count_) {
+            c = bytes_[position_];
+            have = true;
+            return 0;
+        }
+        return Refill(c, have);
+    }
+    // Peek once the bytes held are used up: they are dropped, and the next
+    // piece is read in their place.
+    int Refill(char& c, bool& have);
+
+    ReadBuffer buffer_;
+    // What buffer_ holds, kept here for the byte-by-byte reading above.
+    const char* bytes_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t position_ = 0;
+    char separator_;
+};
+
+}  // namespace marrowick

@@ -1,0 +1,155 @@
+// The rules that make an export's record a classic row, and their messages.
+#include "conversion/ExportRecord.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace marrowick {
+namespace {
+
+// A bad field is quoted in its message up to this many bytes.
+constexpr std::size_t kQuotedLimit = 40;
+// A month not yet published comes as an export without records.
+constexpr const char* kNoValues = "This file holds no savings bond values";
+
+// The fields by their place in kExportFields.
+enum : std::size_t { kSeries, kRedemptionYear, kRedemptionMonth, kIssueYear, kFirstAmount };
+
+std::string Quoted(std::string_view text) {
+    if (text.size() <= kQuotedLimit) return std::string(text);
+    std::size_t cut = kQuotedLimit - 3;
+    // Never in the middle of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+[[noreturn]] void Invalid(std::string_view text, const std::string& field, std::size_t record) {
+    throw ExportError("'" + Quoted(text) + "' is not a valid " + field + " in record " +
+                      std::to_string(record));
+}
+
+[[noreturn]] void Missing(const std::string& field, std::size_t record) {
+    throw ExportError("Record " + std::to_string(record) + " has no " + field);
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value of a short text of digits.
+std::uint32_t DigitsValue(std::string_view digits) {
+    std::uint32_t value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    return value;
+}
+
+// The text of a field that must be there and not empty.
+const std::string& Present(const std::optional<std::string>& cell, const std::string& field,
+                           std::size_t record) {
+    if (!cell || cell->empty()) Missing(field, record);
+    return *cell;
+}
+
+// A year: four digits.
+std::string_view Year(const std::optional<std::string>& cell, const std::string& field,
+                      std::size_t record) {
+    const std::string& text = Present(cell, field, record);
+    if (text.size() != 4 || !IsDigits(text)) Invalid(text, field, record);
+    return text;
+}
+
+// A month 1 to 12 in one or two digits, written with two.
+std::string Month(const std::optional<std::string>& cell, const std::string& field,
+                  std::size_t record) {
+    const std::string& text = Present(cell, field, record);
+    if (text.size() > 2 || !IsDigits(text)) Invalid(text, field, record);
+    const std::uint32_t month = DigitsValue(text);
+    if (month < 1 || month > 12) Invalid(text, field, record);
+    return (text.size() == 1 ? "0" : "") + text;
+}
+
+// A series code: one letter or digit.
+char Series(const std::optional<std::string>& cell, const std::string& field, std::size_t record) {
+    const std::string& text = Present(cell, field, record);
+    const char c = text[0];
+    const bool alphanumeric =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (text.size() != 1 || !alphanumeric) Invalid(text, field, record);
+    return c;
+}
+
+// An amount in dollars with up to two decimals, as the classic value field:
+// cents in six digits, "NO PAY" for nothing to pay, six blanks for no value.
+std::string Amount(const std::optional<std::string>& cell, const std::string& field,
+                   std::size_t record) {
+    if (!cell) Missing(field, record);
+    const std::string& text = *cell;
+    if (text.empty() || text == "null") return "      ";
+    const std::size_t point = std::min(text.find('.'), text.size());
+    const std::string_view dollars = std::string_view(text).substr(0, point);
+    const std::string_view cents =
+        point < text.size() ? std::string_view(text).substr(point + 1) : std::string_view("0");
+    if (!IsDigits(dollars) || !IsDigits(cents) || cents.size() > 2) Invalid(text, field, record);
+    constexpr std::uint32_t kLargest = 999999;  // what six digits hold
+    std::uint32_t value = 0;
+    for (const char c : dollars) {
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > kLargest / 100) Invalid(text, field, record);
+    }
+    value = value * 100 + DigitsValue(cents) * (cents.size() == 1 ? 10u : 1u);
+    if (value == 0) return "NO PAY";
+    const std::string digits = std::to_string(value);
+    return std::string(6 - digits.size(), '0') + digits;
+}
+
+// The classic row of record number `record`; throws ExportError for its first
+// bad field, in the order of the row's columns.
+std::string ClassicRow(const ExportCells& cells, const ExportFieldNames& names,
+                       std::size_t record) {
+    std::string row;
+    row += Series(cells[kSeries], names[kSeries], record);
+    row += Year(cells[kRedemptionYear], names[kRedemptionYear], record);
+    row += Month(cells[kRedemptionMonth], names[kRedemptionMonth], record);
+    row += Year(cells[kIssueYear], names[kIssueYear], record);
+    for (std::size_t k = kFirstAmount; k < kExportFieldCount; ++k) {
+        row += Amount(cells[k], names[k], record);
+    }
+    return row + "\r\n";
+}
+
+}  // namespace
+
+int ExportRows::Read(char* buffer, std::size_t capacity, std::size_t& count) {
+    count = 0;
+    if (position_ == row_.size()) {
+        if (ended_) return 0;
+        ExportCells cells;
+        bool found = false;
+        if (const int code = NextRecord(cells, found); code != 0) return code;
+        if (!found) {
+            if (records_ == 0) failure_ = ExportError(kNoValues);
+            ended_ = true;
+            return 0;
+        }
+        try {
+            row_ = ClassicRow(cells, names_, ++records_);
+        } catch (const ExportError& failure) {
+            failure_ = failure;
+            ended_ = true;
+            return 0;
+        }
+        position_ = 0;
+    }
+    count = std::min(capacity, row_.size() - position_);
+    std::memcpy(buffer, row_.data() + position_, count);
+    position_ += count;
+    return 0;
+}
+
+void ExportRows::CheckComplete() {
+    if (failure_) throw *failure_;
+}
+
+}  // namespace marrowick
