@@ -1,3 +1,4 @@
+// A value file of well-formed rows, of any size, for the benchmarks.
 #include "SyntheticValueFile.h"
 
 #include <algorithm>

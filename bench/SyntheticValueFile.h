@@ -1,5 +1,7 @@
 #pragma once
 
+// A value file of well-formed rows, of any size, for the benchmarks.
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

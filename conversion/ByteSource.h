@@ -1,5 +1,7 @@
 #pragma once
 
+// Where a reader takes its bytes from: a file, or bytes prepared in memory.
+
 #include <cstddef>
 
 #include "conversion/FileLayer.h"

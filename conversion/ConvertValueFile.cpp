@@ -1,3 +1,4 @@
+// One conversion run: open both files, read, price and write row by row, close.
 #include "conversion/ConvertValueFile.h"
 
 #include <array>

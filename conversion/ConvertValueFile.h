@@ -1,5 +1,7 @@
 #pragma once
 
+// One conversion run, from the value file to the price list file.
+
 #include <string>
 #include <string_view>
 

@@ -1,3 +1,4 @@
+// The price division in 64-bit significands, on integers only.
 #include "conversion/ExtendedArithmetic.h"
 
 namespace marrowick {

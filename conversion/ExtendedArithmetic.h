@@ -1,5 +1,8 @@
 #pragma once
 
+// The price division in 64-bit significands, on integers only, so that prices
+// do not depend on the compiler's long double.
+
 #include <bit>
 #include <cstdint>
 

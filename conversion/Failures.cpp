@@ -1,3 +1,4 @@
+// The failures that end a run, and their messages.
 #include "conversion/Failures.h"
 
 #include "conversion/FileLayer.h"

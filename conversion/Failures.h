@@ -1,5 +1,7 @@
 #pragma once
 
+// The failures that end a run, and the text a front end shows for them.
+
 #include <exception>
 #include <string>
 #include <string_view>

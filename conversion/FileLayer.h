@@ -1,5 +1,7 @@
 #pragma once
 
+// The host file operations a run uses, and their failure codes.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// The integer text rule for the base unit and the month values.
 #include <cstdint>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The integer text rule for the base unit and the month values.
+
 #include <cstdint>
 #include <string_view>
 

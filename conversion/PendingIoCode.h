@@ -1,5 +1,7 @@
 #pragma once
 
+// The failure code of the last file operation, raised where a run checks it.
+
 #include "conversion/Failures.h"
 
 namespace marrowick {

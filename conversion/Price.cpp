@@ -1,3 +1,4 @@
+// A price from its month value and base unit, and its six-decimal text.
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A price from its month value and base unit, and its six-decimal text.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The twelve price lines of a row.
 #include "conversion/PriceLines.h"
 
 #include <algorithm>

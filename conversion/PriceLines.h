@@ -1,5 +1,7 @@
 #pragma once
 
+// The twelve price lines of a row.
+
 #include <array>
 
 #include "conversion/PendingIoCode.h"

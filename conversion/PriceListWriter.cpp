@@ -1,3 +1,4 @@
+// The price list file with its 128-byte output buffer.
 #include "conversion/PriceListWriter.h"
 
 #include <algorithm>

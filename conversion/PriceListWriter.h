@@ -1,5 +1,7 @@
 #pragma once
 
+// The price list file with its 128-byte output buffer.
+
 #include <algorithm>
 #include <array>
 #include <cstddef>

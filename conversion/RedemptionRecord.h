@@ -1,5 +1,7 @@
 #pragma once
 
+// One row of the value file as the reader fills it.
+
 #include <array>
 #include <string>
 

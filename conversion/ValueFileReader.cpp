@@ -1,3 +1,4 @@
+// Reads the rows of a value file, field by field.
 #include "conversion/ValueFileReader.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reads the rows of a value file, field by field, through a 128-byte block.
+
 #include <array>
 #include <cstddef>
 #include <string>

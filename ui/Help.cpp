@@ -1,3 +1,4 @@
+// The unit Help: the help window TForm2 and its HTML view.
 #include "ui/Help.h"
 
 #include <QApplication>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The unit Help: the help window TForm2 and its HTML view.
+
 #include <QString>
 #include <QTextBrowser>
 #include <QWidget>

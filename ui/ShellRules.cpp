@@ -1,3 +1,4 @@
+// The window rules that need no screen: title, help page path, placement.
 #include "ui/ShellRules.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The window rules that need no screen: title, help page path, placement.
+
 #include <QList>
 #include <QMargins>
 #include <QPoint>

@@ -1,3 +1,4 @@
+// Start-up and end of the application, with the guard around every event.
 #include "ui/StartUp.h"
 
 #include <QIcon>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Start-up and end of the application.
+
 #include <QApplication>
 #include <functional>
 #include <memory>

@@ -1,3 +1,4 @@
+// The font of both windows' controls.
 #include "ui/WindowFont.h"
 
 #include <QString>

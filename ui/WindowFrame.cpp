@@ -1,3 +1,4 @@
+// The frame around a top-level window.
 #include "ui/WindowFrame.h"
 
 #include <QWindow>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The unit main: the main window TForm1, its click handlers and the failure box.
+
 #include <QLabel>
 #include <QString>
 #include <QWidget>

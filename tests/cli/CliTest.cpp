@@ -1,3 +1,4 @@
+// marrowick-convert run as a user runs it: arguments, streams, exit codes, messages.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Whole runs: their lines, their failures and what they leave on disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The messages of the failures and the display rule.
 #include <gtest/gtest.h>
 
 #include "conversion/Failures.h"

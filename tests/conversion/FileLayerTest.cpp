@@ -1,3 +1,4 @@
+// The host file layer on POSIX: locks and bytes.
 #include <gtest/gtest.h>
 
 #include <filesystem>

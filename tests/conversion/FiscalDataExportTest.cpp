@@ -1,3 +1,5 @@
+// Fiscal Data exports: the rows they stand for, their refusals, and that
+// recognising them changes nothing for a classic value file.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The integer text rule, case by case.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The layout of the price lines and their write-outs.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Prices and their texts, case by case.
 #include <gtest/gtest.h>
 
 #include <cfloat>

@@ -1,3 +1,4 @@
+// What the reader yields from well-formed and malformed value files.
 #include <gtest/gtest.h>
 
 #include <random>

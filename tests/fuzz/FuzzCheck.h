@@ -1,5 +1,7 @@
 #pragma once
 
+// The check the fuzz targets stop on.
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>

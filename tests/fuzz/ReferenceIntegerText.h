@@ -1,5 +1,7 @@
 #pragma once
 
+// A plain reference of the integer text rule for the fuzz targets.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// What the value-file reader yields, row by row, without pricing.
 #include "support/ReadRows.h"
 
 #include "conversion/Failures.h"

@@ -1,3 +1,4 @@
+// Texts of value files and price lists, built for fixtures.
 #include "support/ValueFileText.h"
 
 namespace marrowick::testing {

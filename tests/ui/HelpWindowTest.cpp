@@ -1,3 +1,4 @@
+// The help window: its page, its modality, its links and its keys.
 #include <gtest/gtest.h>
 
 #include <QApplication>

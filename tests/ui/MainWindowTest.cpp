@@ -1,3 +1,4 @@
+// The main window: its controls, dialogs, conversion and failure box.
 #include <gtest/gtest.h>
 
 #include <QApplication>

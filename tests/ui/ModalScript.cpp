@@ -1,3 +1,4 @@
+// Answers the modal windows that a test's click opens, one step each.
 #include "tests/ui/ModalScript.h"
 
 #include <gtest/gtest.h>

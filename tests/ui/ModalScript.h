@@ -1,5 +1,7 @@
 #pragma once
 
+// Answers the modal windows that a test's click opens, one step each.
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>

@@ -1,3 +1,4 @@
+// The window rules that need no screen, as tables of cases.
 #include <gtest/gtest.h>
 
 #include "ui/ShellRules.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Both windows on a watched file system, made fresh for each test.
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
