@@ -10,13 +10,13 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 #endif
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: marrowick-convert [--base-unit TEXT] INPUT OUTPUT\n";
+constexpr std::string_view kUsage = "Usage: marrowick-convert [--base-unit TEXT] INPUT OUTPUT\n";
 
 constexpr std::string_view kHelp =
     "Converts the savings-bond redemption values the US Treasury publishes into a\n"
@@ -63,7 +63,8 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     if (wide != nullptr) {
         std::vector<std::string> arguments;
         for (int i = 0; i < count; ++i) {
-            const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            const int size =
+                ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
             std::string text(size > 0 ? static_cast<std::size_t>(size) : 1u, '\0');
             ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
             text.pop_back();  // the terminating NUL
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
     for (const std::string& path : paths) {
         // Only "-" names a standard stream; an empty name is most likely an
         // unset variable in a script.
-        if (path.empty()) return UsageError("an empty file name; use - for standard input or output");
+        if (path.empty())
+            return UsageError("an empty file name; use - for standard input or output");
     }
 
     // The conversion reads "" as standard input or output.

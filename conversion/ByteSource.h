@@ -11,20 +11,20 @@ namespace marrowick {
 // Where the reader's bytes come from, one block per call: 0 or the error code
 // of a failed read; `count` 0 at the end.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual int Read(char* buffer, std::size_t capacity, std::size_t& count) = 0;
 };
 
 // An open file as a byte source.
 class FileByteSource final : public ByteSource {
-public:
+  public:
     FileByteSource(FileSystem& files, FileHandle file) noexcept : files_(files), file_(file) {}
     int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
         return files_.Read(file_, buffer, capacity, count);
     }
 
-private:
+  private:
     FileSystem& files_;
     FileHandle file_;
 };

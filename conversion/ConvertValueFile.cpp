@@ -18,7 +18,7 @@ namespace {
 
 // The open input file; a run that fails releases it on the way out.
 class InputFile {
-public:
+  public:
     InputFile(FileSystem& files, FileHandle file) noexcept : files_(files), file_(file) {}
     ~InputFile() {
         if (open_) files_.Close(file_);
@@ -32,7 +32,7 @@ public:
         return files_.Close(file_);
     }
 
-private:
+  private:
     FileSystem& files_;
     FileHandle file_;
     bool open_ = true;

@@ -18,7 +18,7 @@ namespace marrowick {
 // join the cell, a quote inside an unquoted cell is a plain byte, and an open
 // quote ends with the input.
 class CsvReader {
-public:
+  public:
     // Larger than the classic file's blocks: an export is read in fewer reads.
     static constexpr std::size_t kPiece = 64 * 1024;
 
@@ -30,7 +30,7 @@ public:
     // the end. Returns 0 or the code of a failed read; the next call reads again.
     int Next(std::vector<std::string>& cells, bool& found);
 
-private:
+  private:
     // The byte at the position, `have` false at the end.
     int Peek(char& c, bool& have) {
         if (position_ < count_) {

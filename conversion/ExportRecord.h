@@ -48,18 +48,18 @@ using ExportCells = std::array<std::optional<std::string>, kExportFieldCount>;
 // per read at most. The first bad record ends the rows and is kept for
 // CheckComplete, as is an export without records.
 class ExportRows : public ValueSource {
-public:
+  public:
     explicit ExportRows(ExportFieldNames names) noexcept : names_(std::move(names)) {}
 
     int Read(char* buffer, std::size_t capacity, std::size_t& count) final;
     void CheckComplete() override;
 
-protected:
+  protected:
     // The fields of the next record; `found` false after the last one.
     // Returns 0 or the code of a failed read.
     virtual int NextRecord(ExportCells& cells, bool& found) = 0;
 
-private:
+  private:
     ExportFieldNames names_;
     std::string row_;
     std::size_t position_ = 0;

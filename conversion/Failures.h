@@ -11,34 +11,34 @@ namespace marrowick {
 // A failure that ends a conversion run. The message is a byte string and may
 // hold any byte (a NUL included), so callers use Message(), not what().
 class ConversionFailure : public std::exception {
-public:
+  public:
     explicit ConversionFailure(std::string message) : message_(std::move(message)) {}
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     std::string message_;
 };
 
 // A file operation failed; Code() is the error code that the check reported.
 class FileIoError : public ConversionFailure {
-public:
+  public:
     explicit FileIoError(int code);
     int Code() const noexcept { return code_; }
 
-private:
+  private:
     int code_;
 };
 
 // An integer text (base unit or month value) is not valid.
 class IntegerTextError : public ConversionFailure {
-public:
+  public:
     explicit IntegerTextError(std::string_view text);
 };
 
 // The division by the base unit is impossible (base unit 0).
 class PriceArithmeticError : public ConversionFailure {
-public:
+  public:
     using ConversionFailure::ConversionFailure;
 };
 

@@ -18,7 +18,7 @@ using FileHandle = std::intptr_t;
 //
 // Tests substitute their own implementation to make any single operation fail.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // Opens an existing file for reading; others may read it, no one may write

@@ -25,7 +25,7 @@ int Descriptor(FileHandle file) {
 }
 
 bool IsFolder(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -33,12 +33,15 @@ bool IsFolder(const std::string& path) {
 int MapError(int error) {
     switch (error) {
         case EMFILE:
-        case ENFILE: return 4;
+        case ENFILE:
+            return 4;
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: return 5;
-        default: return UnmappedHostError(error);
+        case EISDIR:
+            return 5;
+        default:
+            return UnmappedHostError(error);
     }
 }
 
@@ -47,8 +50,9 @@ int MapOpenError(int error, const std::string& path) {
     if (error == ENOENT) {
         // One error number for both: tell a missing file from a missing folder.
         const auto slash = path.find_last_of('/');
-        const std::string folder =
-            slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
         return IsFolder(folder) ? 2 : 3;
     }
     return MapError(error);
@@ -83,7 +87,7 @@ int Abandon(int fd, int code) {
 }
 
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     int OpenForReading(const std::string& path, FileHandle& file) override {
         if (path.empty()) {
             file = kStandardInput;
@@ -92,7 +96,7 @@ public:
         }
         int fd = -1;
         if (const int code = OpenDescriptor(path, O_RDONLY, fd); code != 0) return code;
-        struct stat status{};
+        struct stat status {};
         if (::fstat(fd, &status) != 0) return Abandon(fd, MapError(errno));
         if (S_ISDIR(status.st_mode)) return Abandon(fd, 5);
         if (const int code = Lock(fd, LOCK_SH); code != 0) return Abandon(fd, code);
@@ -114,7 +118,7 @@ public:
         if (const int code = Lock(fd, LOCK_EX); code != 0) return Abandon(fd, code);
         // Standard input takes no lock, so only this tells it from the output.
         if (IsOpenForReading(fd)) return Abandon(fd, 32);
-        struct stat status{};
+        struct stat status {};
         if (::fstat(fd, &status) != 0) return Abandon(fd, MapError(errno));
         if (S_ISREG(status.st_mode) && status.st_size != 0 && ::ftruncate(fd, 0) != 0) {
             return Abandon(fd, MapError(errno));
@@ -161,19 +165,19 @@ public:
     }
 
     bool IsCharacterDevice(FileHandle file) override {
-        struct stat status{};
+        struct stat status {};
         return ::fstat(Descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
     }
 
-private:
+  private:
     // Whether `fd` is a regular file that an open input also is, by device and
     // file number: a standard stream can be the very file the other name
     // gives. A terminal that is both standard streams is no conflict.
     bool IsOpenForReading(int fd) const {
-        struct stat output{};
+        struct stat output {};
         if (::fstat(fd, &output) != 0 || !S_ISREG(output.st_mode)) return false;
         return std::any_of(reading_.begin(), reading_.end(), [&](FileHandle input) {
-            struct stat status{};
+            struct stat status {};
             return ::fstat(Descriptor(input), &status) == 0 && status.st_dev == output.st_dev &&
                    status.st_ino == output.st_ino;
         });

@@ -42,7 +42,7 @@ using ColumnPlaces = std::array<std::size_t, kExportFieldCount>;
 // read-ahead fails again where its bytes would have come, once; the next read
 // tries the file again, as a read of the file itself would.
 class ReplaySource final : public ValueSource {
-public:
+  public:
     ReplaySource(std::string bytes, std::size_t start, ByteSource* file, int failure = 0)
         : bytes_(std::move(bytes)), position_(start), file_(file), failure_(failure) {}
 
@@ -58,7 +58,7 @@ public:
         return file_ ? file_->Read(buffer, capacity, count) : 0;
     }
 
-private:
+  private:
     std::string bytes_;
     std::size_t position_;
     ByteSource* file_;
@@ -68,11 +68,11 @@ private:
 // ---- JSON ----
 
 class JsonRows final : public ExportRows {
-public:
+  public:
     explicit JsonRows(nlohmann::json document)
         : ExportRows(Names()), document_(std::move(document)), data_(document_.at("data")) {}
 
-protected:
+  protected:
     int NextRecord(ExportCells& cells, bool& found) override {
         found = next_ < data_.size();
         if (!found) return 0;
@@ -95,7 +95,7 @@ protected:
         return 0;
     }
 
-private:
+  private:
     static ExportFieldNames Names() {
         ExportFieldNames names;
         for (std::size_t k = 0; k < kExportFieldCount; ++k) names[k] = kExportFields[k].name;
@@ -150,14 +150,14 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // The records of a CSV export, each field from the column that names it.
 class CsvRows final : public ExportRows {
-public:
+  public:
     CsvRows(ExportFieldNames names, ColumnPlaces columns, std::unique_ptr<ByteSource> records)
         : ExportRows(std::move(names)),
           columns_(columns),
           records_(std::move(records)),
           csv_(*records_) {}
 
-protected:
+  protected:
     int NextRecord(ExportCells& cells, bool& found) override {
         if (const int code = csv_.Next(record_, found); code != 0 || !found) return code;
         // A short record lacks the fields beyond its last cell.
@@ -167,7 +167,7 @@ protected:
         return 0;
     }
 
-private:
+  private:
     ColumnPlaces columns_;
     std::unique_ptr<ByteSource> records_;
     CsvReader csv_;
@@ -179,7 +179,7 @@ private:
 // The beginning of the input, read as recognition needs it and kept for
 // whichever reader takes over. Nothing is read after a failed read.
 class Head {
-public:
+  public:
     explicit Head(ByteSource& file) noexcept : file_(file), bytes_(file) {}
 
     // The byte at `index`, reading pieces of `piece` bytes until it is there;
@@ -205,7 +205,7 @@ public:
         return std::make_unique<ReplaySource>(bytes_.Take(), start, rest, failure_);
     }
 
-private:
+  private:
     ByteSource& file_;
     ReadBuffer bytes_;
     int failure_ = 0;  // a failed read ends the read-ahead

@@ -13,14 +13,14 @@ namespace marrowick {
 // malformed field, an answer that holds only one page of the data set or no
 // record at all, or a download that is damaged or not such an export.
 class ExportError : public ConversionFailure {
-public:
+  public:
     using ConversionFailure::ConversionFailure;
 };
 
 // The bytes a run's reader consumes: the classic value file itself, or the
 // classic rows that the records of a Fiscal Data export stand for.
 class ValueSource : public ByteSource {
-public:
+  public:
     // Raises the failure of the bad record at which an export's rows ended
     // early, or of an export without records, if any. The run calls it once
     // the reader has met the end of data.

@@ -1,9 +1,10 @@
 // The integer text rule for the base unit and the month values.
+#include "conversion/IntegerText.h"
+
 #include <cstdint>
 #include <string_view>
 
 #include "conversion/Failures.h"
-#include "conversion/IntegerText.h"
 
 namespace marrowick {
 namespace {

@@ -9,7 +9,7 @@ namespace marrowick {
 // File operations never throw: they record their failure here and go on,
 // and the check at the points where the run may report one raises it.
 class PendingIoCode {
-public:
+  public:
     // A later failure replaces an earlier one; 0 records nothing.
     void Record(int code) noexcept {
         if (code != 0) code_ = code;
@@ -24,7 +24,7 @@ public:
         }
     }
 
-private:
+  private:
     int code_ = 0;
 };
 

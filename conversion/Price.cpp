@@ -1,4 +1,6 @@
 // A price from its month value and base unit, and its six-decimal text.
+#include "conversion/Price.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "conversion/ExtendedArithmetic.h"
 #include "conversion/Failures.h"
 #include "conversion/IntegerText.h"
-#include "conversion/Price.h"
 
 namespace marrowick {
 

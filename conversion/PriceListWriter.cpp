@@ -7,7 +7,10 @@
 namespace marrowick {
 
 PriceListWriter::PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending)
-    : files_(files), file_(file), pending_(pending), characterDevice_(files.IsCharacterDevice(file)) {}
+    : files_(files),
+      file_(file),
+      pending_(pending),
+      characterDevice_(files.IsCharacterDevice(file)) {}
 
 PriceListWriter::~PriceListWriter() {
     // A failed run: release the file, and let the bytes still buffered go.

@@ -17,7 +17,7 @@ namespace marrowick {
 // A writer still open when destroyed (a run that failed) releases its file
 // without writing out what the buffer still holds.
 class PriceListWriter {
-public:
+  public:
     static constexpr std::size_t kBufferSize = 128;
 
     PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending);
@@ -52,7 +52,7 @@ public:
     // keeps the file open (the destructor then releases it).
     void Close();
 
-private:
+  private:
     // Appends a text that fills the buffer at least once, writing out each time.
     void FillBuffer(std::string_view text);
     // Hands the buffer to the host in one write and empties it first, so

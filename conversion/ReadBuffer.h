@@ -12,7 +12,7 @@ namespace marrowick {
 
 // The bytes of a source read so far, from the first not yet dropped.
 class ReadBuffer {
-public:
+  public:
     explicit ReadBuffer(ByteSource& source) noexcept : source_(source) {}
 
     // Makes the byte at `index` held, reading pieces of `piece` bytes onto the
@@ -35,7 +35,7 @@ public:
     // The bytes held, taken out.
     std::string Take() noexcept { return std::move(bytes_); }
 
-private:
+  private:
     int ReadUntil(std::size_t index, std::size_t piece, bool& held);
 
     ByteSource& source_;

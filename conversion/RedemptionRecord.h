@@ -11,10 +11,10 @@ namespace marrowick {
 // entirely, so one instance serves every row of a run.
 struct RedemptionRecord {
     char seriesLetter = 0;
-    std::string seriesText;             // "EE" for N, else the letter itself
-    std::string valueYear;              // at most 4 bytes
-    std::string valueMonth;             // at most 2 bytes
-    std::string issueYear;              // at most 4 bytes
+    std::string seriesText;                   // "EE" for N, else the letter itself
+    std::string valueYear;                    // at most 4 bytes
+    std::string valueMonth;                   // at most 2 bytes
+    std::string issueYear;                    // at most 4 bytes
     std::array<std::string, 12> monthValues;  // at most 6 bytes each; [0] is issue month 01
 };
 

@@ -17,7 +17,7 @@ namespace marrowick {
 // and is never passed. A failed block read records its code in `pending` and
 // reads as the end of the data, without marking it: the next read tries again.
 class ValueFileReader {
-public:
+  public:
     static constexpr std::size_t kBlockSize = 128;
     static constexpr char kCtrlZ = 26;
 
@@ -42,7 +42,7 @@ public:
     // twelfth also passes the rest of the line. "NO PAY" and six blanks read as "0".
     const std::string& ReadMonthValue(RedemptionRecord& record, int month);
 
-private:
+  private:
     // NextField into `field`, which it replaces.
     void ReadField(std::size_t maxLength, std::string& field);
     // The byte at the position, reading the next block when the block is

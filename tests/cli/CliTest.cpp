@@ -34,7 +34,7 @@ struct Result {
 };
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("marrowick-cli-" + std::to_string(::getpid()) + "-" +
@@ -45,7 +45,8 @@ protected:
 
     // Runs the converter with `arguments`, standard input from `stdinFile`,
     // standard output to `stdoutRedirection` (a shell redirection) when given.
-    Result Run(const std::vector<std::string>& arguments, const std::string& stdinFile = "/dev/null",
+    Result Run(const std::vector<std::string>& arguments,
+               const std::string& stdinFile = "/dev/null",
                const std::string& stdoutRedirection = "") {
         std::string command = Quoted(MARROWICK_CONVERT);
         for (const std::string& argument : arguments) command += " " + Quoted(argument);
@@ -78,8 +79,9 @@ TEST_F(Cli, ConvertsWithTheDefaultOrTheGivenBaseUnit) {
 
     for (const std::string form : {"--base-unit", "--base-unit="}) {
         const std::vector<std::string> arguments =
-            form == "--base-unit" ? std::vector<std::string>{form, "-100", MARROWICK_EXAMPLE, output}
-                                  : std::vector<std::string>{form + "-100", MARROWICK_EXAMPLE, output};
+            form == "--base-unit"
+                ? std::vector<std::string>{form, "-100", MARROWICK_EXAMPLE, output}
+                : std::vector<std::string>{form + "-100", MARROWICK_EXAMPLE, output};
         EXPECT_EQ(Run(arguments).exitCode, 0) << form;
         EXPECT_EQ(ReadFile(output), Expected("-100")) << form;
     }
@@ -105,7 +107,10 @@ TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
     };
     const StreamCase cases[] = {
         {"StandardInputIsTheOutput", {"-", file.string()}, file.string(), ""},
-        {"StandardOutputIsTheInput", {file.string(), "-"}, "/dev/null", ">>" + Quoted(file.string())},
+        {"StandardOutputIsTheInput",
+         {file.string(), "-"},
+         "/dev/null",
+         ">>" + Quoted(file.string())},
         {"BothStreamsAreOneFile", {"-", "-"}, file.string(), ">>" + Quoted(file.string())},
     };
     for (const StreamCase& c : cases) {
@@ -126,7 +131,8 @@ TEST_F(Cli, AFailureIsShownAsTheWindowWouldShowItAndExitsWithOne) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{(dir_ / "missing.asc").string(), output}, "File not found.\n"},
         {{"--base-unit", "", MARROWICK_EXAMPLE, output}, "'' is not a valid integer value.\n"},
-        {{"--base-unit", "abc", MARROWICK_EXAMPLE, output}, "'abc' is not a valid integer value.\n"},
+        {{"--base-unit", "abc", MARROWICK_EXAMPLE, output},
+         "'abc' is not a valid integer value.\n"},
         {{"--base-unit", "0", MARROWICK_EXAMPLE, output}, "Floating point division by zero.\n"},
         {{MARROWICK_EXAMPLE, MARROWICK_EXAMPLE}, "I/O error 32.\n"},
     };
@@ -145,10 +151,10 @@ TEST_F(Cli, TheHelpsWorkedExampleIsWhatTheConversionGives) {
     for (const auto& [baseUnit, price] : {std::pair<std::string, std::string>{"100", "1.087600"},
                                           {"1000", "0.108760"},
                                           {"1", "108.760000"}}) {
-        ASSERT_EQ(Run({"--base-unit", baseUnit, MARROWICK_TEST_DATA_DIR "/sb202106.asc",
-                       output.string()})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            Run({"--base-unit", baseUnit, MARROWICK_TEST_DATA_DIR "/sb202106.asc", output.string()})
+                .exitCode,
+            0);
         EXPECT_NE(ReadFile(output).find("199901EE, " + price + ", 06/2021\r\n"), std::string::npos)
             << baseUnit;
         EXPECT_NE(help.find(price + " with " + baseUnit + " "), std::string::npos) << baseUnit;
@@ -157,9 +163,14 @@ TEST_F(Cli, TheHelpsWorkedExampleIsWhatTheConversionGives) {
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwoAndHelpAndVersionWithZero) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"only-one"}, {"a", "b", "c"}, {"--base-unit"}, {"--bogus", "a", "b"},
-             {MARROWICK_EXAMPLE, ""}, {"", "-"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"only-one"},
+                                               {"a", "b", "c"},
+                                               {"--base-unit"},
+                                               {"--bogus", "a", "b"},
+                                               {MARROWICK_EXAMPLE, ""},
+                                               {"", "-"}}) {
         const Result result = Run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.size() << " arguments";
         EXPECT_NE(result.err.find("Usage: marrowick-convert"), std::string::npos);

@@ -50,11 +50,11 @@ const std::string kLines2 = PriceLinesOf("1980", "E", "4.424800", "06/2004");
 const std::string kLines3 = PriceLinesOf("2001", "I", "0.000000", "06/2004");
 
 class ConvertValueFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("marrowick-" + std::string(test->name()) + "-" +
-                                            std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() /
+               ("marrowick-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -80,7 +80,10 @@ TEST_F(ConvertValueFileTest, ConvertsRowsAndStopsAtTheFirstFailure) {
         {"ThreeRows", kRow1 + kRow2 + kRow3, "100", {}, kLines1 + kLines2 + kLines3},
         {"EmptyInputNeverReadsTheBaseUnit", "", "abc", {}, ""},
         {"CtrlZFirstIsAnEmptyFile", "\x1a" + kRow1, "abc", {}, ""},
-        {"CtrlZStartsLineFive", kRow1 + kRow2 + kRow1 + kRow2 + "\x1a" + kRow3 + "junk", "100", {},
+        {"CtrlZStartsLineFive",
+         kRow1 + kRow2 + kRow1 + kRow2 + "\x1a" + kRow3 + "junk",
+         "100",
+         {},
          kLines1 + kLines2 + kLines1 + kLines2},
         {"BadBaseUnit", kRow1, "abc", "'abc' is not a valid integer value", ""},
         {"EmptyBaseUnit", kRow1, "", "'' is not a valid integer value", ""},
@@ -94,14 +97,17 @@ TEST_F(ConvertValueFileTest, ConvertsRowsAndStopsAtTheFirstFailure) {
          "'' is not a valid integer value", kLines1 + kLines2},
         {"BlankLineBetweenRowsEndsTheRunThere", kRow1 + kRow2 + "\r\n" + kRow3, "100",
          "'' is not a valid integer value", kLines1 + kLines2},
-        {"BlankLineBetweenLfRows", "N2004061999" + std::string(72, '1') + "\n\n" +
-                                       "E2004061980" + std::string(72, '2') + "\n",
+        {"BlankLineBetweenLfRows",
+         "N2004061999" + std::string(72, '1') + "\n\n" + "E2004061980" + std::string(72, '2') +
+             "\n",
          "100", "'' is not a valid integer value",
          PriceLinesOf("1999", "EE", "44.444400", "06/2004")},
-        {"LfLineEndsKeepEveryRow", "N2004061999" + std::string(72, '1') + "\n" +
-                                        "E2004061980" + std::string(72, '2') + "\n",
-         "100", {},
-         PriceLinesOf("1999", "EE", "44.444400", "06/2004") + PriceLinesOf("1980", "E", "88.888800", "06/2004")},
+        {"LfLineEndsKeepEveryRow",
+         "N2004061999" + std::string(72, '1') + "\n" + "E2004061980" + std::string(72, '2') + "\n",
+         "100",
+         {},
+         PriceLinesOf("1999", "EE", "44.444400", "06/2004") +
+             PriceLinesOf("1980", "E", "88.888800", "06/2004")},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +129,7 @@ TEST_F(ConvertValueFileTest, ConvertsARealValueFile) {
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 660u * 12);
     EXPECT_EQ(lines[0], "198001E, 4.424800, 06/2021\r");
-    EXPECT_EQ(lines[6], "198007E, 0.000000, 06/2021\r");       // six blanks
+    EXPECT_EQ(lines[6], "198007E, 0.000000, 06/2021\r");          // six blanks
     EXPECT_EQ(lines[264 * 12], "202101EE, 0.000000, 06/2021\r");  // NO PAY
     EXPECT_EQ(lines[286 * 12], "199901EE, 1.087600, 06/2021\r");
     EXPECT_EQ(lines[538 * 12], "199901I, 3.381600, 06/2021\r");
@@ -219,14 +225,15 @@ TEST_F(ConvertValueFileTest, AReadOnlyOutputIsDeniedEvenToAdministrators) {
         const auto message =
             FailureOf([&] { ConvertValueFile(input.string(), output.string(), "100"); });
         const std::string text = message.value_or("no failure");
-        const bool written = ::write(channel[1], text.data(), text.size()) ==
-                             static_cast<ssize_t>(text.size());
+        const bool written =
+            ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::_exit(written ? 0 : 4);
     }
     ::close(channel[1]);
     std::string message;
     char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -17,7 +17,7 @@ using Records = std::vector<std::vector<std::string>>;
 // A text handed out at most `piece` bytes per read; the first read from byte
 // `failAt` on fails, once, with code 5.
 class PieceSource final : public ByteSource {
-public:
+  public:
     PieceSource(std::string text, std::size_t piece, std::size_t failAt = std::string::npos)
         : text_(std::move(text)), piece_(piece), failAt_(failAt) {}
 
@@ -33,7 +33,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     std::string text_;
     std::size_t piece_;
     std::size_t failAt_;

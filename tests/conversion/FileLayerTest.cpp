@@ -48,7 +48,8 @@ TEST(HostFileSystem, ReadsAndWritesBytesUnchanged) {
     std::string read;
     char block[128];
     std::size_t count = 0;
-    while (files.Read(file, block, sizeof block, count) == 0 && count != 0) read.append(block, count);
+    while (files.Read(file, block, sizeof block, count) == 0 && count != 0)
+        read.append(block, count);
     EXPECT_EQ(files.Close(file), 0);
     EXPECT_EQ(read, bytes);
     fs::remove(path);

@@ -364,10 +364,9 @@ TEST_F(Win32FileLayer, StandardOutputGetsEveryLineAndIsLeftOpen) {
 TEST_F(Win32FileLayer, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
     const fs::path file = dir_ / "values.asc";
     ASSERT_TRUE(WriteBytes(file, kRow));
-    const HANDLE stream = ::CreateFileW(
-        Verbatim(file).c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE stream = ::CreateFileW(Verbatim(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(stream, INVALID_HANDLE_VALUE);
     {
         const StandardHandleSwap swap(STD_INPUT_HANDLE, stream);

@@ -142,13 +142,13 @@ TEST(FiscalDataExport, TheRealAnswerGivesTheLinesOfTheClassicRowsItStandsFor) {
     const std::string noPay = "NO PAY";
     const std::pair<std::size_t, std::string> records[] = {
         {1, ValueRow("E2023051980", {"011062", "011062", "011062", "011062", "011175", "011175",
-                                       blank, blank, blank, blank, blank, blank})},
-        {45, ValueRow("N2023052023", {noPay, noPay, noPay, noPay, noPay, blank, blank, blank,
-                                        blank, blank, blank, blank})},
+                                     blank, blank, blank, blank, blank, blank})},
+        {45, ValueRow("N2023052023", {noPay, noPay, noPay, noPay, noPay, blank, blank, blank, blank,
+                                      blank, blank, blank})},
         {46, ValueRow("N2023052022", {"001252", "001252", "001252", "001251", "001251", noPay,
-                                        noPay, noPay, noPay, noPay, noPay, noPay})},
+                                      noPay, noPay, noPay, noPay, noPay, noPay})},
         {114, ValueRow("I2023051998", {blank, blank, blank, blank, blank, blank, blank, blank,
-                                         "010465", "010380", "010336", "010253"})},
+                                       "010465", "010380", "010336", "010253"})},
     };
     for (const auto& [number, row] : records) {
         SCOPED_TRACE("record " + std::to_string(number));

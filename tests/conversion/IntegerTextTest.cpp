@@ -18,6 +18,8 @@ struct Case {
 };
 
 TEST(ParseIntegerText, AcceptsAndRefusesByTheIntegerTextRule) {
+    // A table, laid out by hand.
+    // clang-format off
     const Case cases[] = {
         {"100", 100}, {" 100", 100}, {"+100", 100}, {"$64", 100}, {"x64", 100}, {"X64", 100},
         {"0x64", 100}, {"0X64", 100}, {"  1234", 1234}, {"0123", 123}, {"0", 0}, {"-0", 0},
@@ -42,6 +44,7 @@ TEST(ParseIntegerText, AcceptsAndRefusesByTheIntegerTextRule) {
         {" \0" "5"s, std::nullopt}, {"-\0" "5"s, std::nullopt}, {"$\0" "1"s, std::nullopt},
         {"0x\0" "1"s, std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("text '" + c.text + "'");
         if (c.value) {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "support/MemoryFileSystem.h"
 #include "conversion/Price.h"
 #include "conversion/PriceLines.h"
+#include "support/MemoryFileSystem.h"
 
 namespace marrowick {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion/ValueFileReader.h"
 #include "support/MemoryFileSystem.h"
 #include "support/ReadRows.h"
-#include "conversion/ValueFileReader.h"
 
 namespace marrowick {
 namespace {
@@ -54,9 +54,7 @@ const std::string kLine2 = Row('I', "2001", 2001);
 
 // What a blank line reads as: a row of its own, its CR or LF the series and
 // every field empty.
-std::string BlankRow(const std::string& lineEnd) {
-    return lineEnd + "||||" + std::string(11, ' ');
-}
+std::string BlankRow(const std::string& lineEnd) { return lineEnd + "||||" + std::string(11, ' '); }
 
 struct ReaderCase {
     const char* name;
@@ -82,13 +80,17 @@ std::vector<ReaderCase> ReaderCases() {
          kLine1.substr(0, 40) + "\r\n" + kLine2 + "\r\n",
          {"EE|2004|06|1999|001001 001002 001003 001004 00100" + std::string(7, ' '), kRow2}},
         {"BlankLineAfterLastRow", kLine1 + "\r\n\r\n", {kRow1, BlankRow("<CR>")}},
-        {"BlankLineBetweenRowsIsARowOfItsOwn", kLine1 + "\r\n\r\n" + kLine2 + "\r\n",
+        {"BlankLineBetweenRowsIsARowOfItsOwn",
+         kLine1 + "\r\n\r\n" + kLine2 + "\r\n",
          {kRow1, BlankRow("<CR>"), kRow2}},
-        {"CrCrLfIsALineEndAndABlankLine", kLine1 + "\r\r\n" + kLine2,
+        {"CrCrLfIsALineEndAndABlankLine",
+         kLine1 + "\r\r\n" + kLine2,
          {kRow1, BlankRow("<CR>"), kRow2}},
-        {"BlankLinesBetweenLfLines", kLine1 + "\n\n\n" + kLine2 + "\n",
+        {"BlankLinesBetweenLfLines",
+         kLine1 + "\n\n\n" + kLine2 + "\n",
          {kRow1, BlankRow("<LF>"), BlankRow("<LF>"), kRow2}},
-        {"BlankLineBetweenCrOnlyLines", kLine1 + "\r\r" + kLine2 + "\r",
+        {"BlankLineBetweenCrOnlyLines",
+         kLine1 + "\r\r" + kLine2 + "\r",
          {kRow1, BlankRow("<CR>"), kRow2}},
         {"BlankLineFirst", "\r\n" + kLine1, {BlankRow("<CR>"), kRow1}},
         {"NoPayAndSixBlanksReadAsZero",
@@ -98,8 +100,10 @@ std::vector<ReaderCase> ReaderCases() {
         {"OtherSpellingsStayAsRead",
          "N2004061999no pay   12 NO PA\r\n",
          {"EE|2004|06|1999|no pay    12  NO PA" + std::string(9, ' ')}},
-        {"SeriesLetters", "n200406199900000100000200000300000400000500000600000700000800000900"
-                          "0010000011000012\r\n\t2004061999" + kLine1.substr(11) + "\r\n",
+        {"SeriesLetters",
+         "n200406199900000100000200000300000400000500000600000700000800000900"
+         "0010000011000012\r\n\t2004061999" +
+             kLine1.substr(11) + "\r\n",
          {"n|2004|06|1999|" + Zeros("0001 0002 0003 0004 0005 0006 0007 0008 0009 0010 0011 0012"),
           "<TAB>|2004|06|1999|" + Zeros(kValues1)}},
     };
@@ -119,7 +123,9 @@ TEST(ValueFileReader, YieldsTheRowsAsReadWhateverTheBlockSize) {
 // it byte by byte yields.
 TEST(ValueFileReader, AnyBytesReadAlikeWhateverTheBlockSize) {
     std::mt19937 random(20261215);
-    const std::string alphabet = "\r\n  1N" "NO PAY";
+    const std::string alphabet =
+        "\r\n  1N"
+        "NO PAY";
     for (int i = 0; i < 3000; ++i) {
         std::string input(random() % 400, ' ');
         for (char& byte : input) {

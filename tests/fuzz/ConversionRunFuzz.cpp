@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "support/MemoryFileSystem.h"
 #include "ReferenceIntegerText.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FiscalDataExport.h"
+#include "support/MemoryFileSystem.h"
 
 namespace marrowick::fuzz {
 namespace {

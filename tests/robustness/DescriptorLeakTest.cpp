@@ -58,7 +58,8 @@ TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
     const std::size_t before = OpenDescriptors();
     for (int run = 0; run < 10'000; ++run) {
         const Case& c = cases[static_cast<std::size_t>(run) % cases.size()];
-        const auto message = testing::FailureOf([&] { ConvertValueFile(c.input, c.output, c.baseUnit); });
+        const auto message =
+            testing::FailureOf([&] { ConvertValueFile(c.input, c.output, c.baseUnit); });
         if (message != c.message) {
             ADD_FAILURE() << c.name << " in run " << run << ": " << message.value_or("no failure");
             break;

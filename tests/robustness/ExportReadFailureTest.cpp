@@ -37,7 +37,8 @@ TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
     MemoryFileSystem clean;
     clean.input = header + "\n" + record + "\n";
     clean.readLimit = 19;  // a pipe handing out small pieces
-    ASSERT_EQ(FailureOf([&] { ConvertValueFile("values.csv", "prices.csv", "100", clean); }), std::nullopt);
+    ASSERT_EQ(FailureOf([&] { ConvertValueFile("values.csv", "prices.csv", "100", clean); }),
+              std::nullopt);
     ASSERT_EQ(clean.output, lines);
 
     for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
@@ -47,7 +48,8 @@ TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
         files.input = clean.input;
         files.readLimit = clean.readLimit;
         files.fault = MemoryFileSystem::Fault{failing, 1000};
-        EXPECT_EQ(FailureOf([&] { ConvertValueFile("values.csv", "prices.csv", "100", files); }), "I/O error 1000");
+        EXPECT_EQ(FailureOf([&] { ConvertValueFile("values.csv", "prices.csv", "100", files); }),
+                  "I/O error 1000");
         // Only the read for the end of the data comes after the row's lines.
         EXPECT_EQ(files.output, failing + 3 == clean.log.size() ? lines : "");
     }

@@ -17,8 +17,8 @@ namespace marrowick::testing {
 inline void ExpectRunEndedAt(const MemoryFileSystem& clean, const MemoryFileSystem& failed,
                              std::size_t failing) {
     ASSERT_GE(failed.log.size(), failing + 1);
-    EXPECT_TRUE(std::equal(failed.log.begin(),
-                           failed.log.begin() + static_cast<long>(failing) + 1, clean.log.begin()));
+    EXPECT_TRUE(std::equal(failed.log.begin(), failed.log.begin() + static_cast<long>(failing) + 1,
+                           clean.log.begin()));
     for (std::size_t i = failing + 1; i < failed.log.size(); ++i) {
         EXPECT_TRUE(failed.log[i] == MemoryFileSystem::Op::CloseInput ||
                     failed.log[i] == MemoryFileSystem::Op::CloseOutput)

@@ -16,7 +16,7 @@ namespace marrowick::testing {
 // An in-memory stand-in for the host: one input and one output file, a log of
 // every operation, and a fault that makes one chosen operation fail.
 class MemoryFileSystem final : public FileSystem {
-public:
+  public:
     enum class Op { OpenInput, OpenOutput, Read, Write, CloseInput, CloseOutput };
 
     struct Fault {
@@ -29,9 +29,9 @@ public:
     bool characterDevice = false;
     std::optional<Fault> fault;
 
-    std::string output;                 // the bytes the host accepted
-    std::vector<Op> log;                // every operation, in order, failed ones included
-    std::vector<std::string> writes;    // the bytes of each successful write
+    std::string output;               // the bytes the host accepted
+    std::vector<Op> log;              // every operation, in order, failed ones included
+    std::vector<std::string> writes;  // the bytes of each successful write
     int openFiles = 0;
 
     int OpenForReading(const std::string&, FileHandle& file) override {
@@ -79,7 +79,7 @@ public:
         return accepted;
     }
 
-private:
+  private:
     static constexpr FileHandle kInput = 1;
     static constexpr FileHandle kOutput = 2;
 

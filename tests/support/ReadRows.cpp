@@ -10,10 +10,14 @@ namespace marrowick::testing {
 std::string Visible(const std::string& text) {
     std::string shown;
     for (const char c : text) {
-        if (c == '\r') shown += "<CR>";
-        else if (c == '\n') shown += "<LF>";
-        else if (c == '\t') shown += "<TAB>";
-        else shown += c;
+        if (c == '\r')
+            shown += "<CR>";
+        else if (c == '\n')
+            shown += "<LF>";
+        else if (c == '\t')
+            shown += "<TAB>";
+        else
+            shown += c;
     }
     return shown;
 }
@@ -29,8 +33,8 @@ std::vector<std::string> ReadRows(ByteSource& source) {
             pending.Check();
             if (atEnd) break;
             reader.ReadRecordHead(record);
-            std::string row = record.seriesText + "|" + record.valueYear + "|" +
-                              record.valueMonth + "|" + record.issueYear + "|";
+            std::string row = record.seriesText + "|" + record.valueYear + "|" + record.valueMonth +
+                              "|" + record.issueYear + "|";
             for (int month = 1; month <= 12; ++month) {
                 row += (month > 1 ? " " : "") + reader.ReadMonthValue(record, month);
             }
