@@ -8,16 +8,27 @@
 
 namespace marrowick {
 
+// How the bytes of a message read. The fixed texts are ASCII. A text quoted
+// from a classic value file is that file's own bytes, which read in the
+// system's 8-bit code page as they always have; a text quoted from a Fiscal
+// Data export is UTF-8, as the export is.
+enum class MessageEncoding { SystemCodePage, Utf8 };
+
 // A failure that ends a conversion run. The message is a byte string and may
-// hold any byte (a NUL included), so callers use Message(), not what().
+// hold any byte (a NUL included), so callers use Message(), not what(), and
+// read it by Encoding().
 class ConversionFailure : public std::exception {
   public:
-    explicit ConversionFailure(std::string message) : message_(std::move(message)) {}
+    explicit ConversionFailure(std::string message,
+                               MessageEncoding encoding = MessageEncoding::SystemCodePage)
+        : message_(std::move(message)), encoding_(encoding) {}
     const std::string& Message() const noexcept { return message_; }
+    MessageEncoding Encoding() const noexcept { return encoding_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
   private:
     std::string message_;
+    MessageEncoding encoding_;
 };
 
 // A file operation failed; Code() is the error code that the check reported.

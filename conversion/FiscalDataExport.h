@@ -12,9 +12,11 @@ namespace marrowick {
 // A Fiscal Data export that cannot be converted: a record with a missing or
 // malformed field, an answer that holds only one page of the data set or no
 // record at all, or a download that is damaged or not such an export.
+// Its message is UTF-8, since it may quote the export's own text.
 class ExportError : public ConversionFailure {
   public:
-    using ConversionFailure::ConversionFailure;
+    explicit ExportError(std::string message)
+        : ConversionFailure(std::move(message), MessageEncoding::Utf8) {}
 };
 
 // The bytes a run's reader consumes: the classic value file itself, or the

@@ -38,12 +38,12 @@ QString KindOf(const std::exception& failure) {
 
 void ShowStartUpFailure(const std::exception& failure) {
     const ConversionFailure* conversion = dynamic_cast<const ConversionFailure*>(&failure);
-    const std::string message = conversion ? conversion->Message() : std::string(failure.what());
-    QMessageBox box(
-        QMessageBox::Critical, QStringLiteral("Application Error"),
-        QStringLiteral("Exception %1: %2")
-            .arg(KindOf(failure), QString::fromLocal8Bit(FailureDisplayText(message).c_str())),
-        QMessageBox::Ok);
+    const QString message = conversion
+                                ? MessageText(conversion->Message(), conversion->Encoding())
+                                : MessageText(failure.what(), MessageEncoding::SystemCodePage);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    QStringLiteral("Exception %1: %2").arg(KindOf(failure), message),
+                    QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -229,16 +229,21 @@ void RunGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const ConversionFailure& failure) {
-        ShowFailure(failure.Message());
+        ShowFailure(failure.Message(), failure.Encoding());
     } catch (const std::exception& failure) {
         ShowFailure(failure.what());
     }
 }
 
-void ShowFailure(const std::string& message) {
+QString MessageText(const std::string& message, MessageEncoding encoding) {
     const std::string text = FailureDisplayText(message);
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
-                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
+    const auto size = static_cast<qsizetype>(text.size());
+    return encoding == MessageEncoding::Utf8 ? QString::fromUtf8(text.data(), size)
+                                             : QString::fromLocal8Bit(text.data(), size);
+}
+
+void ShowFailure(const std::string& message, MessageEncoding encoding) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), MessageText(message, encoding),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
 

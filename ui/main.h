@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 
 class QComboBox;
@@ -79,7 +80,13 @@ void SetApplicationTitle(const QString& title);
 
 // Shows a failure's message in a stop box titled with the application title,
 // with "." appended by the shared display rule; returns once it is dismissed.
-void ShowFailure(const std::string& message);
+// The text a failure box shows for `message`: "." appended by the shared
+// display rule, the bytes decoded as `encoding` says.
+QString MessageText(const std::string& message, MessageEncoding encoding);
+
+// The message is decoded as `encoding` says.
+void ShowFailure(const std::string& message,
+                 MessageEncoding encoding = MessageEncoding::SystemCodePage);
 
 // The event guard: runs `handler`, and when a failure leaves it, shows its
 // message by ShowFailure and returns normally.

@@ -296,6 +296,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ZeroBaseUnit", "0", true, false, "Floating point division by zero."}),
     [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
+// An export's text is UTF-8: a character it quotes shows as itself whatever
+// the system's 8-bit code page.
+TEST_F(MainWindowTest, AFailureQuotingAnExportShowsItsCharactersAsThemselves) {
+    WriteFile(Path("values.csv"),
+              "redemp_period,series_cd,redemption_year,redemption_month,issue_year,"
+              "issue_jan_amt,issue_feb_amt,issue_mar_amt,issue_apr_amt,issue_may_amt,"
+              "issue_jun_amt,issue_jul_amt,issue_aug_amt,issue_sep_amt,issue_oct_amt,"
+              "issue_nov_amt,issue_dec_amt\n"
+              "2023-05,N,2023,5,2020,25.00,25.00,25.00,25.00,25.00,25.00,25.00,25.00,"
+              "25.00,25.00,25.00,\xE2\x82\xAC"
+              "25\n");
+    SeenBox box;
+    ModalScript script(
+        {ChooseFile(Path("values.csv")), ChooseFile(Path("prices.txt")), ReadBox(box)});
+    QTest::mouseClick(form1_->Button1, Qt::LeftButton);
+    ASSERT_TRUE(script.AllStepsRun());
+    EXPECT_EQ(box.text, QStringLiteral(u"'\u20AC25' is not a valid issue_dec_amt in record 1."));
+}
+
 struct ShownCase {
     const char* name;
     const char* message;
