@@ -73,6 +73,8 @@ executable=$(readlink -f "$link")
 [ "$executable" = "$root/usr/lib/marrowick/marrowick" ] || fail "the link leads to $executable"
 [ -x "$executable" ] || fail "$executable is not executable"
 [ -f "$(dirname "$executable")/help.html" ] || fail "no help.html beside $executable"
+# Without the window's font the labels fall back to a wider face and are cut.
+[[ $depends == *fonts-freefont-ttf* ]] || fail "the package does not depend on the window's font"
 
 desktop=$(ls "$root"/usr/share/applications/*.desktop)
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
