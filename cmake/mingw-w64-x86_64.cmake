@@ -14,8 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Self-contained executables: no compiler runtime DLLs to ship or to find.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Executables use the compiler's runtime DLLs (libstdc++-6, libgcc_s_seh-1,
+# libwinpthread-1), as Qt's DLLs do: one C++ runtime in a process.
+# cmake/wine-run.sh finds them for the tests; the packages ship them.
 
 # Test executables run under Wine on the build machine.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)

@@ -9,7 +9,12 @@ set -eu
 : "${WINEDEBUG:=-all}"
 # No Mono or Gecko at the prefix's first start: the tests need neither.
 : "${WINEDLLOVERRIDES:=mscoree,mshtml=}"
-export WINEDEBUG WINEDLLOVERRIDES
+# The compiler's runtime DLLs, and any folder the caller names (Qt's DLLs),
+# where Windows would look beside the program.
+compiler=x86_64-w64-mingw32-g++-posix
+runtime="Z:$(dirname "$($compiler -print-file-name=libstdc++-6.dll)");Z:$(dirname "$($compiler -print-file-name=libwinpthread-1.dll)")"
+WINEPATH="${MARROWICK_WINE_DLL_PATH:+$MARROWICK_WINE_DLL_PATH;}$runtime"
+export WINEDEBUG WINEDLLOVERRIDES WINEPATH
 
 wine=$(command -v wine || command -v wine64 || true)
 if [ -z "$wine" ]; then
