@@ -1,12 +1,28 @@
 // marrowick-convert: the command-line front end of the conversion.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+
+#ifdef MARROWICK_HAS_FETCH
+#include "fetch/DownloadedInputFileSystem.h"
+#include "fetch/FetchRedemptionValues.h"
+#endif
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,7 +32,10 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "Usage: marrowick-convert [--base-unit TEXT] INPUT OUTPUT\n";
+constexpr std::string_view kUsage =
+    "Usage: marrowick-convert [--base-unit TEXT] INPUT OUTPUT\n"
+    "   or: marrowick-convert [--base-unit TEXT] [--save-download FILE] [--api-base URL]\n"
+    "                         --fetch PERIOD OUTPUT\n";
 
 constexpr std::string_view kHelp =
     "Converts the savings-bond redemption values the US Treasury publishes into a\n"
@@ -34,12 +53,24 @@ constexpr std::string_view kHelp =
     "                    the base unit. EE bonds of January 1999 worth 002719 in\n"
     "                    June 2021 give 1.087600 with 100 ($1 of face value),\n"
     "                    0.108760 with 1000 (10 cents), 108.760000 with 1 ($100).\n"
+    "  --fetch PERIOD    download the values of PERIOD (YYYY-MM, or latest for the\n"
+    "                    newest month published) from the Fiscal Data API and\n"
+    "                    convert them; OUTPUT is written only once the whole\n"
+    "                    month has arrived and been checked\n"
+    "  --save-download FILE  with --fetch: keep the downloaded records in FILE as\n"
+    "                    one JSON document; converting FILE later gives the same\n"
+    "                    price list\n"
+    "  --api-base URL    with --fetch: the API's address (a mirror or proxy with\n"
+    "                    the same interface), by default\n"
+    "                    https://api.fiscaldata.treasury.gov/services/api/fiscal_service\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
     "INPUT or OUTPUT may be - for standard input or standard output.\n"
-    "Exit status: 0 on success, 1 when the conversion fails (the reason is\n"
-    "printed on standard error), 2 for a usage error.\n";
+    "Downloads use HTTPS with the system's certificates and honour the\n"
+    "https_proxy, http_proxy and no_proxy variables.\n"
+    "Exit status: 0 on success, 1 when the conversion or the download fails (the\n"
+    "reason is printed on standard error), 2 for a usage error.\n";
 
 void Print(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -77,11 +108,100 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return {argv, argv + argc};
 }
 
+#ifdef MARROWICK_HAS_FETCH
+// The download's timeouts and retry pause, in milliseconds, from the
+// environment: only the tests set them, so their local server fails fast.
+std::chrono::milliseconds MillisecondsFromEnvironment(const char* name,
+                                                      std::chrono::milliseconds fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    return *end == '\0' && value >= 0 ? std::chrono::milliseconds(value) : fallback;
+}
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// The saved download goes through the host file layer, so its failures read
+// as the conversion's own file failures do.
+void SaveDownload(const std::string& path, const std::string& bytes) {
+    marrowick::FileSystem& host = marrowick::HostFileSystem();
+    marrowick::FileHandle file = 0;
+    if (const int code = host.OpenForWriting(path, file)) throw marrowick::FileIoError(code);
+    const int writeCode = host.Write(file, bytes.data(), bytes.size());
+    const int closeCode = host.Close(file);
+    if (writeCode != 0) throw marrowick::FileIoError(writeCode);
+    if (closeCode != 0) throw marrowick::FileIoError(closeCode);
+}
+
+// Downloads the whole month, checks it, keeps it when asked, and only then
+// converts it: a failed download never touches the output.
+void FetchAndConvert(const std::string& period, const std::string& outputPath,
+                     const std::string& saveDownloadPath, const std::string& apiBase,
+                     const std::string& baseUnit) {
+    marrowick::FetchOptions options;
+    if (!apiBase.empty()) options.apiBase = apiBase;
+    options.connectTimeout =
+        MillisecondsFromEnvironment("MARROWICK_FETCH_CONNECT_TIMEOUT_MS", options.connectTimeout);
+    options.timeout = MillisecondsFromEnvironment("MARROWICK_FETCH_TIMEOUT_MS", options.timeout);
+    options.retryPause =
+        MillisecondsFromEnvironment("MARROWICK_FETCH_RETRY_PAUSE_MS", options.retryPause);
+
+    std::string month = period;
+    if (period == "latest") {
+        month = marrowick::LatestRedemptionPeriod(options);
+        Print(stderr, "Fetching " + month + " \xE2\x80\xA6\n");
+    }
+    // The progress line is rewritten in place and blanked once the pages are
+    // in, so that a message after it starts on a clean line.
+    std::size_t progressWidth = 0;
+    if (StandardErrorIsTerminal()) {
+        options.progress = [&](std::uint64_t received, std::uint64_t total) {
+            const std::string line = "Fetching " + month + ": " + std::to_string(received) +
+                                     " of " + std::to_string(total) + " records";
+            Print(stderr, "\r" + line);
+            progressWidth = std::max(progressWidth, line.size());
+        };
+    }
+    const auto blankProgress = [&] {
+        if (progressWidth > 0) Print(stderr, "\r" + std::string(progressWidth, ' ') + "\r");
+    };
+    std::string document;
+    try {
+        document = marrowick::FetchRedemptionValues(month, options);
+    } catch (...) {
+        blankProgress();
+        throw;
+    }
+    blankProgress();
+
+    if (!saveDownloadPath.empty())
+        SaveDownload(saveDownloadPath == "-" ? "" : saveDownloadPath, document);
+    marrowick::DownloadedInputFileSystem files(std::move(document), marrowick::HostFileSystem());
+    marrowick::ConvertValueFile("", outputPath, baseUnit, files);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args = Arguments(argc, argv);
-    std::string baseUnit = "100";
+    std::optional<std::string> baseUnit;
+    std::optional<std::string> fetchPeriod;
+    std::optional<std::string> saveDownload;
+    std::optional<std::string> apiBase;
+    const std::pair<std::string_view, std::optional<std::string>*> valuedOptions[] = {
+        {"--base-unit", &baseUnit},
+        {"--fetch", &fetchPeriod},
+        {"--save-download", &saveDownload},
+        {"--api-base", &apiBase},
+    };
     std::vector<std::string> paths;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -90,12 +210,6 @@ int main(int argc, char** argv) {
             paths.emplace_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--base-unit") {
-            // The next argument as it stands: empty, or "-100", is a base unit too.
-            if (i + 1 == args.size()) return UsageError("--base-unit needs a value");
-            baseUnit = args[++i];
-        } else if (argument.starts_with("--base-unit=")) {
-            baseUnit = argument.substr(std::string_view("--base-unit=").size());
         } else if (argument == "--help" || argument == "-h") {
             Print(stdout, kUsage);
             Print(stdout, kHelp);
@@ -104,10 +218,48 @@ int main(int argc, char** argv) {
             Print(stdout, "marrowick-convert " MARROWICK_VERSION "\n");
             return 0;
         } else {
-            return UsageError("unknown option " + std::string(argument));
+            bool known = false;
+            for (const auto& [name, value] : valuedOptions) {
+                if (argument == name) {
+                    // The next argument as it stands: empty, or "-100", is a value too.
+                    if (i + 1 == args.size())
+                        return UsageError(std::string(name) + " needs a value");
+                    *value = args[++i];
+                } else if (argument.starts_with(name) && argument.size() > name.size() &&
+                           argument[name.size()] == '=') {
+                    *value = argument.substr(name.size() + 1);
+                } else {
+                    continue;
+                }
+                known = true;
+                break;
+            }
+            if (!known) return UsageError("unknown option " + std::string(argument));
         }
     }
-    if (paths.size() != 2) return UsageError("expected INPUT and OUTPUT");
+    if (fetchPeriod) {
+#ifdef MARROWICK_HAS_FETCH
+        if (paths.size() != 1) return UsageError("expected OUTPUT after --fetch PERIOD");
+        if (*fetchPeriod != "latest" && !marrowick::IsRedemptionPeriod(*fetchPeriod)) {
+            return UsageError("'" + *fetchPeriod + "' is not a period; use YYYY-MM or latest");
+        }
+        if (apiBase && !apiBase->starts_with("https://") && !apiBase->starts_with("http://")) {
+            return UsageError("--api-base needs an http:// or https:// address");
+        }
+        if (saveDownload && saveDownload->empty()) {
+            return UsageError("an empty file name; use - for standard output");
+        }
+        if (saveDownload == "-" && paths[0] == "-") {
+            return UsageError("--save-download and OUTPUT cannot both be standard output");
+        }
+#else
+        return UsageError("--fetch is not available: this build cannot download");
+#endif
+    } else {
+        if (saveDownload || apiBase)
+            return UsageError("--save-download and --api-base need --fetch");
+        if (paths.size() != 2) return UsageError("expected INPUT and OUTPUT");
+    }
     for (const std::string& path : paths) {
         // Only "-" names a standard stream; an empty name is most likely an
         // unset variable in a script.
@@ -120,7 +272,14 @@ int main(int argc, char** argv) {
         if (path == "-") path.clear();
     }
     try {
-        marrowick::ConvertValueFile(paths[0], paths[1], baseUnit);
+#ifdef MARROWICK_HAS_FETCH
+        if (fetchPeriod) {
+            FetchAndConvert(*fetchPeriod, paths[0], saveDownload.value_or(""), apiBase.value_or(""),
+                            baseUnit.value_or("100"));
+            return 0;
+        }
+#endif
+        marrowick::ConvertValueFile(paths[0], paths[1], baseUnit.value_or("100"));
         return 0;
     } catch (const marrowick::ConversionFailure& failure) {
         Print(stderr, marrowick::FailureDisplayText(failure.Message()));

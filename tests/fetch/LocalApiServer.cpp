@@ -1,0 +1,173 @@
+// The local Fiscal Data API of the tests, on cpp-httplib in a thread of the
+// test process.
+#include "LocalApiServer.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace marrowick::testing {
+
+using Json = nlohmann::ordered_json;
+
+struct LocalApiServer::Data {
+    Json fixture;
+    mutable std::mutex mutex;
+    std::condition_variable stopping;
+    bool stopped = false;
+    std::size_t maxPageSize = 10000;
+    std::vector<Fault> faults;
+    int totalCountOffset = 0;
+    std::vector<std::string> targets;
+    std::vector<std::string> userAgents;
+};
+
+namespace {
+
+constexpr const char* kPath = "/services/api/fiscal_service/v2/accounting/od/sb_value";
+
+std::size_t NumberParam(const httplib::Request& request, const char* name, std::size_t fallback) {
+    return request.has_param(name) ? std::stoul(request.get_param_value(name)) : fallback;
+}
+
+std::string PageLink(std::size_t number, std::size_t size) {
+    return "&page%5Bnumber%5D=" + std::to_string(number) +
+           "&page%5Bsize%5D=" + std::to_string(size);
+}
+
+std::string ErrorBody(const char* error, const char* message) {
+    return Json{{"error", error}, {"message", message}}.dump();
+}
+
+}  // namespace
+
+LocalApiServer::LocalApiServer()
+    : data_(std::make_unique<Data>()), server_(std::make_unique<httplib::Server>()) {
+    std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
+    data_->fixture = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+
+    server_->set_keep_alive_timeout(1);
+    server_->Get(kPath, [this](const httplib::Request& request, httplib::Response& response) {
+        Data& d = *data_;
+        std::unique_lock lock(d.mutex);
+        const std::size_t index = d.targets.size();
+        d.targets.push_back(request.target);
+        d.userAgents.push_back(request.get_header_value("User-Agent"));
+        const Fault fault = index < d.faults.size() ? d.faults[index] : Fault::None;
+
+        const Json& records = d.fixture["data"];
+        Json page;
+        if (request.get_param_value("fields") == "redemp_period") {
+            // The newest period first, one record.
+            page["data"] = Json::array({{{"redemp_period", "2023-05"}}});
+            page["meta"] = {{"count", 1}, {"total-count", records.size()}};
+        } else {
+            const bool known = request.get_param_value("filter") == "redemp_period:eq:2023-05";
+            const std::size_t all = known ? records.size() : 0;
+            const std::size_t size =
+                std::min(NumberParam(request, "page[size]", 100), d.maxPageSize);
+            const std::size_t number = NumberParam(request, "page[number]", 1);
+            const std::size_t pages = std::max<std::size_t>(1, (all + size - 1) / size);
+            Json slice = Json::array();
+            for (std::size_t i = (number - 1) * size; i < std::min(all, number * size); ++i)
+                slice.push_back(records[i]);
+            Json meta = d.fixture["meta"];
+            meta["count"] = slice.size();
+            meta["total-count"] = static_cast<long long>(all) + d.totalCountOffset +
+                                  (fault == Fault::TotalChanges ? 1 : 0);
+            meta["total-pages"] = pages;
+            page["data"] = std::move(slice);
+            page["meta"] = std::move(meta);
+            page["links"] = {{"self", PageLink(number, size)},
+                             {"first", PageLink(1, size)},
+                             {"prev", number > 1 ? Json(PageLink(number - 1, size)) : Json()},
+                             {"next", number < pages ? Json(PageLink(number + 1, size)) : Json()},
+                             {"last", PageLink(pages, size)}};
+        }
+        const std::string body = page.dump();
+
+        switch (fault) {
+            case Fault::ServerError:
+                response.status = 500;
+                response.set_content(ErrorBody("Internal Server Error", "Try again later."),
+                                     "application/json");
+                return;
+            case Fault::NotFound:
+                response.status = 404;
+                response.set_content(ErrorBody("Not Found", kNotFoundMessage), "application/json");
+                return;
+            case Fault::CutOff:
+                response.set_content_provider(
+                    body.size(), "application/json",
+                    [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                        sink.write(body.data(), body.size() / 2);
+                        return false;  // the connection closes with the rest unsent
+                    });
+                return;
+            case Fault::Hang:
+                d.stopping.wait(lock, [&] { return d.stopped; });
+                break;
+            case Fault::NotJson:
+                response.set_content("<html><body>Down for maintenance</body></html>", "text/html");
+                return;
+            default:
+                break;
+        }
+        response.set_content(body, "application/json");
+    });
+
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("the test server cannot bind to 127.0.0.1");
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        listenEnded_ = true;
+    });
+    // Until the server runs, stop() would not end its accept loop.
+    while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
+}
+
+LocalApiServer::~LocalApiServer() {
+    {
+        const std::lock_guard lock(data_->mutex);
+        data_->stopped = true;
+    }
+    data_->stopping.notify_all();
+    server_->stop();
+    thread_.join();
+}
+
+std::string LocalApiServer::ApiBase() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/services/api/fiscal_service";
+}
+
+std::size_t LocalApiServer::RecordCount() const { return data_->fixture["data"].size(); }
+
+void LocalApiServer::SetMaxPageSize(std::size_t size) {
+    const std::lock_guard lock(data_->mutex);
+    data_->maxPageSize = size;
+}
+
+void LocalApiServer::SetFaults(std::vector<Fault> faults) {
+    const std::lock_guard lock(data_->mutex);
+    data_->faults = std::move(faults);
+}
+
+void LocalApiServer::SetTotalCountOffset(int offset) {
+    const std::lock_guard lock(data_->mutex);
+    data_->totalCountOffset = offset;
+}
+
+std::vector<std::string> LocalApiServer::Targets() const {
+    const std::lock_guard lock(data_->mutex);
+    return data_->targets;
+}
+
+std::vector<std::string> LocalApiServer::UserAgents() const {
+    const std::lock_guard lock(data_->mutex);
+    return data_->userAgents;
+}
+
+}  // namespace marrowick::testing

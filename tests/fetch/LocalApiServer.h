@@ -1,0 +1,66 @@
+#pragma once
+
+// A stand-in for the Fiscal Data API on the loopback address, for the tests:
+// the records of the real 2023-05 answer page by page, and the faults a test
+// asks for.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace marrowick::testing {
+
+class LocalApiServer {
+  public:
+    // What one request meets instead of its page.
+    enum class Fault {
+        None,
+        ServerError,   // 500 with the API's error body
+        NotFound,      // 404 with the API's error body
+        CutOff,        // the page's first half, then the connection closes
+        Hang,          // no answer until the server stops
+        NotJson,       // a web page instead of the data set
+        TotalChanges,  // the page announces one record more than the others
+    };
+    static constexpr const char* kNotFoundMessage = "The requested resource could not be found.";
+
+    LocalApiServer();
+    ~LocalApiServer();
+    LocalApiServer(const LocalApiServer&) = delete;
+    LocalApiServer& operator=(const LocalApiServer&) = delete;
+
+    // The --api-base of this server.
+    std::string ApiBase() const;
+    // The records of the fixture, which the server serves for 2023-05.
+    std::size_t RecordCount() const;
+
+    // The server sends at most this many records a page, whatever is asked.
+    void SetMaxPageSize(std::size_t size);
+    // One fault per request, in order; the requests after them are answered.
+    void SetFaults(std::vector<Fault> faults);
+    // Every page announces this many records more (or fewer) than exist.
+    void SetTotalCountOffset(int offset);
+
+    // The target (path and query) and User-Agent of every request so far.
+    std::vector<std::string> Targets() const;
+    std::vector<std::string> UserAgents() const;
+
+  private:
+    struct Data;
+    std::unique_ptr<Data> data_;
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
+    std::atomic<bool> listenEnded_ = false;
+    std::thread thread_;
+};
+
+}  // namespace marrowick::testing
