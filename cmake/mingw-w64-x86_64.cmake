@@ -18,6 +18,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # libwinpthread-1), as Qt's DLLs do: one C++ runtime in a process.
 # cmake/wine-run.sh finds them for the tests; the packages ship them.
 
+# Qt for Windows, as scripts/build-qt-windows.sh builds it, when the caller
+# names its prefix: its packages are found there, its build tools (moc, uic)
+# are the build machine's own.
+if(MARROWICK_QT_PREFIX)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${MARROWICK_QT_PREFIX})
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MARROWICK_QT_PREFIX)
+
 # Test executables run under Wine on the build machine.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

@@ -15,6 +15,12 @@ compiler=x86_64-w64-mingw32-g++-posix
 runtime="Z:$(dirname "$($compiler -print-file-name=libstdc++-6.dll)");Z:$(dirname "$($compiler -print-file-name=libwinpthread-1.dll)")"
 WINEPATH="${MARROWICK_WINE_DLL_PATH:+$MARROWICK_WINE_DLL_PATH;}$runtime"
 export WINEDEBUG WINEDLLOVERRIDES WINEPATH
+# Wine keeps the QT_ variables of Unix programs away from Windows programs;
+# a WINE in front of the name hands them over (QT_QPA_PLATFORM for the tests).
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    eval "WINE$name=\$$name"
+    export "WINE$name"
+done
 
 wine=$(command -v wine || command -v wine64 || true)
 if [ -z "$wine" ]; then

@@ -69,6 +69,7 @@ TEST_F(MainWindowTest, ControlsLieAndReadAsDesigned) {
         EXPECT_EQ(actual.topLeft(), row.designed.topLeft());
         if (auto* label = qobject_cast<QLabel*>(row.control)) {
             EXPECT_EQ(label->text(), row.text);
+            if (!MeasuresRealText()) continue;
             // Labels size themselves to their text, which must stay whole.
             EXPECT_NEAR(actual.width(), row.designed.width(), 3);
             EXPECT_NEAR(actual.height(), row.designed.height(), 3);
@@ -330,7 +331,8 @@ TEST_P(ShowFailureTest, AppendsAFullStopAfterCharactersAboveIt) {
     ModalScript script({ReadBox(box)});
     ShowFailure(GetParam().message);
     EXPECT_EQ(script.Seen(), std::vector<QString>({kMessageBox}));
-    EXPECT_EQ(box.text, QString::fromUtf8(GetParam().shown));
+    // A message's bytes read in the system's code page, as a value file's do.
+    EXPECT_EQ(box.text, QString::fromLocal8Bit(GetParam().shown));
     EXPECT_EQ(box.title, ApplicationTitle());
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QMessageBox::Ok);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,11 @@ class WatchedFileSystem : public FileSystem {
 
 // Both windows as start-up creates them, the main window shown and active,
 // and a scratch folder for the files of a run.
+// Whether the platform measures text in real fonts. The offscreen platform
+// on Windows has no font database: every glyph is a box as wide as the font
+// is high, so widths that follow from text say nothing there.
+inline bool MeasuresRealText() { return !QFontDatabase::families().isEmpty(); }
+
 class WindowTest : public testing::Test {
   protected:
     void SetUp() override {
