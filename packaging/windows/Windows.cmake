@@ -1,0 +1,104 @@
+# The Windows application as one folder: both programs, the help page beside
+# them, the Qt DLLs and plugins they load, the compiler's runtime DLLs and the
+# licence texts; packed as a portable zip and as a per-user installer
+# (cpack -G ZIP, cpack -G NSIS; scripts/package-windows.sh runs both).
+
+install(TARGETS marrowick-convert RUNTIME DESTINATION . COMPONENT application)
+if(NOT TARGET marrowick)
+    return()
+endif()
+install(TARGETS marrowick RUNTIME DESTINATION . COMPONENT application)
+# Imported here too: Qt's targets are known only where they are found.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets)
+install(FILES ${MARROWICK_HELP_PAGE} DESTINATION . COMPONENT application)
+
+# Qt as shared DLLs, so that a user can replace them (LGPL): the three
+# libraries the application links, the Windows platform and the Windows
+# style, in the folders Qt looks for plugins beside the executable.
+install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+        DESTINATION . COMPONENT application)
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
+        DESTINATION platforms COMPONENT application)
+install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
+        DESTINATION styles COMPONENT application)
+
+# The compiler's runtime, which the programs and Qt share.
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+        message(FATAL_ERROR "The compiler does not name its ${dll}")
+    endif()
+    install(FILES ${path} DESTINATION . COMPONENT application)
+endforeach()
+
+# Licences: Qt's (LGPL-3, which builds on the GPL-3) with how to replace the
+# Qt DLLs, and the GCC runtime's and the threads library's, as Debian ships them.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/LICENSES.txt DESTINATION . COMPONENT application)
+install(FILES /usr/share/common-licenses/LGPL-3 RENAME LGPL-3.txt
+        DESTINATION licenses COMPONENT application)
+install(FILES /usr/share/common-licenses/GPL-3 RENAME GPL-3.txt
+        DESTINATION licenses COMPONENT application)
+install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
+        RENAME gcc-runtime.txt DESTINATION licenses COMPONENT application)
+install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright
+        RENAME mingw-w64-runtime.txt DESTINATION licenses COMPONENT application)
+
+set(CPACK_PACKAGE_NAME marrowick)
+set(CPACK_PACKAGE_VENDOR "Marrowick")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Turns savings-bond redemption values into a price list for import")
+set(CPACK_PACKAGE_FILE_NAME marrowick-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Marrowick)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Marrowick)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR ZIP NSIS)
+
+# The installer: for the user who runs it, without administrator rights, into
+# the user's own programs folder; a Start-menu entry; an uninstaller listed
+# among the installed programs; /S installs and uninstalls silently.
+set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_PACKAGE_EXECUTABLES marrowick Marrowick)
+set(CPACK_NSIS_DISPLAY_NAME Marrowick)
+set(CPACK_NSIS_PACKAGE_NAME Marrowick)
+set(CPACK_NSIS_INSTALLED_ICON_NAME marrowick.exe)
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/LICENSES.txt)
+
+# CMake's own installer script is written for all users. Ours is the same
+# script made per-user: requested as a user, the user's shell folders and
+# registry, the user's programs folder as the default.
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in template)
+foreach(pair
+        "RequestExecutionLevel admin|RequestExecutionLevel user"
+        "SetShellVarContext all|SetShellVarContext current"
+        "StrCpy $SV_ALLUSERS \"AllUsers\"|StrCpy $SV_ALLUSERS \"JustMe\""
+        "$DOCUMENTS\\@CPACK_PACKAGE_INSTALL_DIRECTORY@|@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@"
+        "HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall|HKCU \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
+    string(REPLACE "|" ";" parts "${pair}")
+    list(GET parts 0 from)
+    list(GET parts 1 to)
+    string(FIND "${template}" "${from}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "The installer template no longer holds '${from}'")
+    endif()
+    string(REPLACE "${from}" "${to}" template "${template}")
+endforeach()
+# A 64-bit installer, like the programs it installs: said after the first
+# line, which opens with the template's byte-order mark.
+string(FIND "${template}" "\n" first_line_end)
+math(EXPR first_line_end "${first_line_end} + 1")
+string(SUBSTRING "${template}" 0 ${first_line_end} first_line)
+string(SUBSTRING "${template}" ${first_line_end} -1 rest)
+set(template "${first_line}Target amd64-unicode\n${rest}")
+set(MARROWICK_NSIS_TEMPLATE_DIR ${CMAKE_CURRENT_BINARY_DIR}/nsis-template)
+file(WRITE ${MARROWICK_NSIS_TEMPLATE_DIR}/NSIS.template.in "${template}")
+list(PREPEND CMAKE_MODULE_PATH ${MARROWICK_NSIS_TEMPLATE_DIR})
+# The NSIS scripts CPack copies along with the template.
+file(COPY ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.InstallOptions.ini.in
+     DESTINATION ${MARROWICK_NSIS_TEMPLATE_DIR})
+
+include(CPack)

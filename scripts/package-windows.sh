@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the Windows packages from this tree, as root on Debian 12:
+#   dist/marrowick-VERSION-windows-x64.zip   the portable folder
+#   dist/marrowick-VERSION-windows-x64.exe   the per-user installer (NSIS)
+# Qt for Windows comes from scripts/build-qt-windows.sh (built once, cached).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
+export MARROWICK_QT_PREFIX
+cmake --preset windows-release
+cmake --build --preset windows-release -j "$(nproc)"
+rm -rf build/windows-release/packages
+mkdir -p dist
+(cd build/windows-release && cpack -B "$PWD/packages" >cpack.log 2>&1) ||
+    { cat build/windows-release/cpack.log; exit 1; }
+cp build/windows-release/packages/marrowick-*-windows-x64.zip \
+    build/windows-release/packages/marrowick-*-windows-x64.exe dist/
+ls -l dist/
