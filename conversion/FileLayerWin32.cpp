@@ -87,12 +87,15 @@ int LongPathAware(std::wstring& path) {
     return 0;
 }
 
-int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file) {
+// Opens `path` letting others read it but not write it, unless `share` says
+// otherwise.
+int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file,
+         DWORD share = FILE_SHARE_READ, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
     std::wstring name;
     if (const int code = WidePath(path, name); code != 0) return code;
     if (const int code = LongPathAware(name); code != 0) return code;
-    const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     file = reinterpret_cast<FileHandle>(handle);
     return 0;
@@ -132,19 +135,15 @@ class Win32FileSystem final : public FileSystem {
             file = kStandardOutput;
             return 0;
         }
-        if (std::find(reading_.begin(), reading_.end(), kStandardInput) != reading_.end()) {
-            std::wstring name;
-            if (WidePath(path, name) == 0 && LongPathAware(name) == 0) {
-                // Opened only to be looked at: no access, every share mode.
-                const HANDLE existing = ::CreateFileW(
-                    name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-                if (existing != INVALID_HANDLE_VALUE) {
-                    const bool same = IsOpenForReading(existing);
-                    ::CloseHandle(existing);
-                    if (same) return ERROR_SHARING_VIOLATION;
-                }
-            }
+        FileHandle existing = 0;
+        // Opened only to be looked at: no access, every share mode.
+        if (std::find(reading_.begin(), reading_.end(), kStandardInput) != reading_.end() &&
+            Open(path, 0, OPEN_EXISTING, existing,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 FILE_FLAG_BACKUP_SEMANTICS) == 0) {
+            const bool same = IsOpenForReading(ToHandle(existing));
+            ::CloseHandle(ToHandle(existing));
+            if (same) return ERROR_SHARING_VIOLATION;
         }
         return Open(path, GENERIC_WRITE, CREATE_ALWAYS, file);
     }

@@ -1,31 +1,20 @@
 // marrowick-convert run as a user runs it: arguments, streams, exit codes, messages.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "conversion/ConvertValueFile.h"
+#include "support/CommandLine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Quoted(const std::string& argument) {
-    std::string quoted = "'";
-    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using marrowick::testing::ExitCodeOf;
+using marrowick::testing::ReadFile;
+using marrowick::testing::ShellQuoted;
 
 struct Result {
     int exitCode;
@@ -33,31 +22,23 @@ struct Result {
     std::string err;
 };
 
-class Cli : public ::testing::Test {
+class Cli : public marrowick::testing::ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("marrowick-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    Cli() : ScratchFolderTest("marrowick-cli-") {}
 
     // Runs the converter with `arguments`, standard input from `stdinFile`,
     // standard output to `stdoutRedirection` (a shell redirection) when given.
     Result Run(const std::vector<std::string>& arguments,
                const std::string& stdinFile = "/dev/null",
                const std::string& stdoutRedirection = "") {
-        std::string command = Quoted(MARROWICK_CONVERT);
-        for (const std::string& argument : arguments) command += " " + Quoted(argument);
-        command += " <" + Quoted(stdinFile) + " " +
-                   (stdoutRedirection.empty() ? ">" + Quoted((dir_ / "stdout").string())
+        std::string command = ShellQuoted(MARROWICK_CONVERT);
+        for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+        command += " <" + ShellQuoted(stdinFile) + " " +
+                   (stdoutRedirection.empty() ? ">" + ShellQuoted((dir_ / "stdout").string())
                                               : stdoutRedirection) +
-                   " 2>" + Quoted((dir_ / "stderr").string());
+                   " 2>" + ShellQuoted((dir_ / "stderr").string());
         fs::remove(dir_ / "stdout");
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "stdout"),
-                ReadFile(dir_ / "stderr")};
+        return {ExitCodeOf(command), ReadFile(dir_ / "stdout"), ReadFile(dir_ / "stderr")};
     }
 
     // What the conversion itself writes, for comparison.
@@ -66,8 +47,6 @@ class Cli : public ::testing::Test {
         marrowick::ConvertValueFile(MARROWICK_EXAMPLE, path.string(), baseUnit);
         return ReadFile(path);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Cli, ConvertsWithTheDefaultOrTheGivenBaseUnit) {
@@ -110,8 +89,8 @@ TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
         {"StandardOutputIsTheInput",
          {file.string(), "-"},
          "/dev/null",
-         ">>" + Quoted(file.string())},
-        {"BothStreamsAreOneFile", {"-", "-"}, file.string(), ">>" + Quoted(file.string())},
+         ">>" + ShellQuoted(file.string())},
+        {"BothStreamsAreOneFile", {"-", "-"}, file.string(), ">>" + ShellQuoted(file.string())},
     };
     for (const StreamCase& c : cases) {
         std::ofstream(file, std::ios::binary) << content;

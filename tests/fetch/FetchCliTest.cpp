@@ -2,18 +2,14 @@
 // price list of a download is that of the downloaded file, and a failed
 // download leaves the output as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "LocalApiServer.h"
 #include "conversion/ConvertValueFile.h"
+#include "support/CommandLine.h"
 
 namespace {
 
@@ -23,41 +19,27 @@ using Fault = LocalApiServer::Fault;
 
 constexpr const char* kFixture = MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Quoted(const std::string& argument) {
-    std::string quoted = "'";
-    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using marrowick::testing::ExitCodeOf;
+using marrowick::testing::ReadFile;
+using marrowick::testing::ShellQuoted;
 
 struct Result {
     int exitCode;
     std::string err;
 };
 
-class FetchCli : public ::testing::Test {
+class FetchCli : public marrowick::testing::ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("marrowick-fetch-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    FetchCli() : ScratchFolderTest("marrowick-fetch-cli-") {}
 
     // Runs the converter with `arguments` and timeouts short enough for a
     // hanging server; standard error is not a terminal.
     Result Run(const std::vector<std::string>& arguments) {
         std::string command = "MARROWICK_FETCH_TIMEOUT_MS=300 MARROWICK_FETCH_RETRY_PAUSE_MS=0 " +
-                              Quoted(MARROWICK_CONVERT);
-        for (const std::string& argument : arguments) command += " " + Quoted(argument);
-        command += " </dev/null >/dev/null 2>" + Quoted((dir_ / "stderr").string());
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "stderr")};
+                              ShellQuoted(MARROWICK_CONVERT);
+        for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+        command += " </dev/null >/dev/null 2>" + ShellQuoted((dir_ / "stderr").string());
+        return {ExitCodeOf(command), ReadFile(dir_ / "stderr")};
     }
 
     // The price list of a file, converted as marrowick-convert converts it.
@@ -66,8 +48,6 @@ class FetchCli : public ::testing::Test {
         marrowick::ConvertValueFile(input, path.string(), baseUnit);
         return ReadFile(path);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(FetchCli, ThePriceListOfTheDownloadIsThatOfTheDownloadedFile) {
