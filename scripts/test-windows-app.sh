@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# Uses the Windows application the way a Windows user would, under Wine on a
+# virtual X display (Xvfb) with Qt's real windows platform, in a fresh Wine
+# prefix:
+#   installs dist/marrowick-VERSION-windows-x64.exe silently (/S), starts
+#   the program, checks the main window, opens the
+#   help window with a click on a blue label, converts tests/data/sb202106.asc
+#   through both dialogs by typing paths and compares the price list with the
+#   Linux build's bytes, shows the failure box of a bad base unit, closes the
+#   window (exit code 0) and uninstalls (/S), checking that nothing is left.
+# On the way it saves the Windows screenshots into docs/screenshots/ and
+# measures start-up time and peak memory of the application against a bare
+# Qt window built the same way (from the portable zip's folder).
+#
+# Usage: scripts/test-windows-app.sh        (as root on Debian 12)
+# Builds the packages first (scripts/package-windows.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/package-windows.sh >/dev/null
+installer=$(ls dist/marrowick-*-windows-x64.exe)
+zip=$(ls dist/marrowick-*-windows-x64.zip)
+
+# The Linux build's bytes are the reference.
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target marrowick-convert >/dev/null
+# The bare window of the start-up comparison, against the same Qt.
+MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
+cmake --preset windows-release -B build/windows-bench -DMARROWICK_BUILD_BENCHMARKS=ON \
+    -DMARROWICK_QT_PREFIX="$MARROWICK_QT_PREFIX" >/dev/null
+cmake --build build/windows-bench --target marrowick-startup-bare >/dev/null
+
+work=$(mktemp -d /tmp/marrowick-windows-app.XXXXXX)
+display_file=$work/display
+xvfb=
+cleanup() {
+    WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
+    [[ -n ${MARROWICK_KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "test-windows-app: FAILED: $*" >&2
+    [[ -n ${DISPLAY:-} ]] && xwd -silent -root | xwdtopnm 2>/dev/null |
+        pnmtopng >"$root/build/windows-app-failure.png" 2>/dev/null &&
+        echo "test-windows-app: the screen at the failure: build/windows-app-failure.png" >&2
+    exit 1
+}
+step() { echo "== $*"; }
+
+# A display of its own; no window manager, so windows show without frames.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$display_file" \
+    >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
+[[ -s $display_file ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$display_file")"
+
+# Wine as a user has it: nothing of the build machine on the DLL path, no Qt
+# variables, a prefix of its own.
+unset WINEPATH
+for name in $(env | sed -n 's/^\(\(WINE\)\?QT_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$name"; done
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+# Windows' form of a path under this folder (Wine maps Z: to /).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The window id of the visible top-level window titled exactly $1, waiting up
+# to $2 seconds (default 30); empty when there is none.
+window() {
+    local title=$1 deadline=$((SECONDS + ${2:-30})) id
+    while :; do
+        for id in $(xdotool search --onlyvisible --name "$title" 2>/dev/null); do
+            if [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$title" ]]; then
+                echo "$id"
+                return
+            fi
+        done
+        ((SECONDS < deadline)) || return 0
+        sleep 0.1
+    done
+}
+gone() {
+    local deadline=$((SECONDS + 30))
+    while ((SECONDS < deadline)); do
+        [[ -z $(window "$1" 0) ]] && return
+        sleep 0.1
+    done
+    fail "the window \"$1\" is still open"
+}
+# Keys go to the window under the pointer (no window manager gives focus).
+point_at() { xdotool mousemove --window "$1" "$2" "$3"; }
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+shot() { xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng >"$2"; }
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
+copy_from() {
+    printf '' | xclip -selection clipboard
+    point_at "$1" "$2" "$3"
+    xdotool key "${@:4}"
+    sleep 0.5
+}
+# Types a path into the file dialog titled $1 and accepts it.
+choose_in_dialog() {
+    local dialog
+    dialog=$(window "$1")
+    [[ -n $dialog ]] || fail "the dialog \"$1\" did not open"
+    point_at "$dialog" 325 200
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$(windows_path "$2")"
+    xdotool key Return
+    gone "$1"
+}
+
+step "install silently"
+wine "$installer" /S
+wineserver -w
+user_folder=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+programs=$user_folder/AppData/Local/Programs/Marrowick
+menu=$user_folder/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Marrowick
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marrowick'
+for file in marrowick.exe marrowick-convert.exe help.html Uninstall.exe; do
+    [[ -f $programs/$file ]] || fail "the installer left out $file"
+done
+shortcut=$(ls "$menu"/*.lnk 2>/dev/null | head -n 1)
+[[ -n $shortcut ]] || fail "the installer made no Start-menu entry"
+wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
+
+step "start"
+# Started as its Start-menu entry starts it, but by wine itself, which hands
+# back the program's exit code.
+(
+    cd "$work"
+    set +e
+    wine "$programs/marrowick.exe" 2>"$work/wine.log"
+    echo $? >"$work/exit-code"
+) &
+starter=$!
+main=$(window Marrowick 60)
+[[ -n $main ]] || fail "no window titled Marrowick"
+sleep 1
+geometry=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+[[ $geometry == 293x145 ]] || fail "the main window is $geometry, not 293x145"
+shot "$main" "$work/main.png"
+
+# Five labels in their places, the four links blue, every one whole: no ink
+# in the last columns, where a label cut by the window's edge would end.
+python3 - "$work/main.png" <<'PY' || fail "the labels are not drawn as designed"
+import subprocess, sys
+ppm = subprocess.run(["pngtopnm", sys.argv[1]], capture_output=True, check=True).stdout
+header = ppm.split(b"\n", 3)
+width, height = map(int, header[1].split())
+pixels = header[3]
+def rgb(x, y):
+    i = 3 * (y * width + x)
+    return pixels[i], pixels[i + 1], pixels[i + 2]
+def blue(p): return p[2] > 150 and p[2] > p[0] + 60 and p[2] > p[1] + 60
+def dark(p): return max(p) < 110
+labels = [("Label1", 64, 16, blue), ("Label3", 8, 40, blue), ("Label5", 136, 72, dark),
+          ("Label2", 8, 96, blue), ("Label4", 8, 120, blue)]
+ok = True
+for name, left, top, ink in labels:
+    columns = [x for x in range(left, width) for y in range(top, top + 13) if ink(rgb(x, y))]
+    if not columns:
+        print(f"{name}: no text drawn"); ok = False
+    elif max(columns) >= width - 4:
+        print(f"{name}: the text reaches the window's edge (column {max(columns)})"); ok = False
+    else:
+        print(f"{name}: text from column {min(columns)} to {max(columns)} of {width}")
+sys.exit(0 if ok else 1)
+PY
+copy_from "$main" 20 18 ctrl+a ctrl+c
+[[ $(clipboard) == 100 ]] || fail "the base unit box holds '$(clipboard)', not 100"
+
+step "a click on a blue label opens the help page"
+click_at "$main" 100 22
+help=$(window Form2)
+[[ -n $help ]] || fail "no help window after a click on the label"
+sleep 1
+shot "$help" "$work/help.png"
+copy_from "$help" 100 100 ctrl+a ctrl+c
+grep -q 'Choose a base dollar unit of bonds' <<<"$(clipboard)" ||
+    fail "the help window does not show the help page"
+xdotool key Escape
+gone Form2
+
+step "convert through both dialogs"
+cp tests/data/sb202106.asc "$work/values.asc"
+build/dev/cli/marrowick-convert "$work/values.asc" "$work/linux.csv"
+click_at "$main" 60 76
+choose_in_dialog Open "$work/values.asc"
+choose_in_dialog "Save As" "$work/prices.csv"
+for _ in $(seq 300); do cmp -s "$work/prices.csv" "$work/linux.csv" && break; sleep 0.1; done
+cmp "$work/prices.csv" "$work/linux.csv" || fail "the price list differs from the Linux build's"
+echo "$(wc -c <"$work/prices.csv") bytes, the same as the Linux build's"
+
+step "a bad base unit shows its failure box"
+click_at "$main" 20 18
+xdotool key ctrl+a
+xdotool type abc
+click_at "$main" 60 76
+choose_in_dialog Open "$work/values.asc"
+choose_in_dialog "Save As" "$work/bad.csv"
+box=$(window marrowick)
+[[ -n $box ]] || fail "no failure box titled marrowick"
+sleep 1
+shot "$box" "$work/failure.png"
+copy_from "$box" 20 20 ctrl+c
+grep -q "^'abc' is not a valid integer value.$" <<<"$(clipboard)" ||
+    fail "the failure box says: $(clipboard)"
+xdotool key Return
+gone marrowick
+
+step "close"
+point_at "$main" 150 140
+xdotool key alt+F4
+wait "$starter"
+[[ $(cat "$work/exit-code") == 0 ]] || fail "the program ended with exit code $(cat "$work/exit-code")"
+# Until Wine has let go of the program, its files are in use.
+wineserver -w
+
+step "uninstall silently"
+wine "$programs/Uninstall.exe" /S
+wineserver -w
+for _ in $(seq 300); do [[ -e $programs ]] || break; sleep 0.1; done
+[[ ! -e $programs ]] || fail "left behind: $(cd "$programs" && find . -mindepth 1 | head)"
+[[ ! -e $menu ]] || fail "the Start-menu entry is left behind"
+wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the entry among the installed programs is left behind"
+
+mkdir -p docs/screenshots
+cp "$work/main.png" docs/screenshots/windows-main-window.png
+cp "$work/help.png" docs/screenshots/windows-help-window.png
+cp "$work/failure.png" docs/screenshots/windows-failure-box.png
+
+step "start-up against a bare Qt window (portable folder, 5 runs each, medians)"
+mkdir -p "$work/portable"
+(cd "$work/portable" && python3 -m zipfile -e "$root/$zip" .)
+folder=$(dirname "$(find "$work/portable" -name marrowick.exe | head -n 1)")
+cp build/windows-bench/bench/startup/marrowick-startup-bare.exe "$folder/"
+# Milliseconds from the start to the window on screen, and the peak resident
+# memory of the process in KiB, when the window shows.
+measure() {
+    local exe=$1 title=$2 started id pid program
+    started=$(date +%s%N)
+    (cd "$folder" && exec wine "./$exe" 2>>"$work/wine.log") &
+    program=$!
+    id=$(window "$title" 60)
+    [[ -n $id ]] || fail "$exe showed no window"
+    echo -n "$((($(date +%s%N) - started) / 1000000)) "
+    sleep 1
+    pid=$(pgrep -f "${exe//./\\.}\$" | head -n 1)
+    awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status"
+    point_at "$id" 100 100
+    xdotool key alt+F4
+    wait "$program"
+}
+for _ in 1 2 3 4 5; do
+    measure marrowick.exe Marrowick >>"$work/app"
+    measure marrowick-startup-bare.exe marrowick-startup-bare >>"$work/bare"
+done
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+app_ms=$(cut -d' ' -f1 "$work/app" | median)
+bare_ms=$(cut -d' ' -f1 "$work/bare" | median)
+app_kib=$(cut -d' ' -f2 "$work/app" | median)
+bare_kib=$(cut -d' ' -f2 "$work/bare" | median)
+echo "start-up: marrowick $app_ms ms, bare Qt window $bare_ms ms," \
+    "ratio $(awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')"
+echo "peak memory: marrowick $app_kib KiB, bare Qt window $bare_kib KiB," \
+    "ratio $(awk -v a="$app_kib" -v b="$bare_kib" 'BEGIN { printf "%.2f", a / b }')"
+echo "test-windows-app: passed"
