@@ -72,7 +72,38 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success, 1 when the conversion or the download fails (the\n"
     "reason is printed on standard error), 2 for a usage error.\n";
 
-void Print(std::FILE* stream, std::string_view text) {
+#ifdef _WIN32
+// `text`, whose bytes read in `codePage`, as UTF-16.
+std::wstring WideText(std::string_view text, UINT codePage) {
+    const int length = static_cast<int>(text.size());
+    const int size = ::MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), length, wide.data(), size);
+    return wide;
+}
+#endif
+
+// Writes `text`, whose bytes read as `encoding` says (the fixed texts are
+// ASCII, the arguments UTF-8). A Windows console shows bytes in its own code
+// page, which is neither UTF-8 nor, as a rule, the ANSI code page of a value
+// file's bytes: there the text goes out as UTF-16. A redirected stream, and
+// every stream elsewhere, gets the bytes as they are.
+void Print(
+    std::FILE* stream, std::string_view text,
+    [[maybe_unused]] marrowick::MessageEncoding encoding = marrowick::MessageEncoding::Utf8) {
+#ifdef _WIN32
+    const auto console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    if (!text.empty() && console != INVALID_HANDLE_VALUE && ::GetConsoleMode(console, &mode)) {
+        const std::wstring wide =
+            WideText(text, encoding == marrowick::MessageEncoding::Utf8 ? CP_UTF8 : CP_ACP);
+        std::fflush(stream);
+        DWORD written = 0;
+        if (!wide.empty() && ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()),
+                                             &written, nullptr))
+            return;
+    }
+#endif
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
@@ -107,6 +138,19 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 #endif
     return {argv, argv + argc};
 }
+
+#ifdef _WIN32
+// UTF-8 `text` in the ANSI code page; what it cannot hold becomes '?'.
+std::string SystemCodePageText(const std::string& text) {
+    const std::wstring wide = WideText(text, CP_UTF8);
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, converted.data(), size, nullptr, nullptr);
+    return converted;
+}
+#endif
 
 #ifdef MARROWICK_HAS_FETCH
 // The download's timeouts and retry pause, in milliseconds, from the
@@ -237,6 +281,12 @@ int main(int argc, char** argv) {
             if (!known) return UsageError("unknown option " + std::string(argument));
         }
     }
+#ifdef _WIN32
+    // A base unit the conversion refuses is quoted in a message that reads in
+    // the system's code page, as a value file's bytes do (the window passes
+    // it so too).
+    if (baseUnit) *baseUnit = SystemCodePageText(*baseUnit);
+#endif
     if (fetchPeriod) {
 #ifdef MARROWICK_HAS_FETCH
         if (paths.size() != 1) return UsageError("expected OUTPUT after --fetch PERIOD");
@@ -282,9 +332,10 @@ int main(int argc, char** argv) {
         marrowick::ConvertValueFile(paths[0], paths[1], baseUnit.value_or("100"));
         return 0;
     } catch (const marrowick::ConversionFailure& failure) {
-        Print(stderr, marrowick::FailureDisplayText(failure.Message()));
+        Print(stderr, marrowick::FailureDisplayText(failure.Message()), failure.Encoding());
     } catch (const std::exception& failure) {
-        Print(stderr, marrowick::FailureDisplayText(failure.what()));
+        Print(stderr, marrowick::FailureDisplayText(failure.what()),
+              marrowick::MessageEncoding::SystemCodePage);
     }
     Print(stderr, "\n");
     return 1;

@@ -26,7 +26,12 @@ if(MARROWICK_QT_PREFIX)
     set(QT_HOST_PATH /usr)
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MARROWICK_QT_PREFIX)
+# libcurl for Windows, as scripts/build-curl-windows.sh builds it: without it
+# marrowick-convert is built without --fetch.
+if(MARROWICK_CURL_PREFIX)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${MARROWICK_CURL_PREFIX})
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MARROWICK_QT_PREFIX MARROWICK_CURL_PREFIX)
 
 # Test executables run under Wine on the build machine.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)

@@ -46,26 +46,13 @@ fi
 
 "$root/scripts/setup.sh"
 
-# Debian's sources come from the archive the machine already uses, checked
-# against its signed index by apt.
-sources=/etc/apt/sources.list.d/marrowick-deb-src.sources
-if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
-    {
-        if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
-            sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources
-        fi
-        if [[ -f /etc/apt/sources.list ]]; then
-            grep -E '^deb .*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' || true
-        fi
-    } >"$sources.tmp"
-    mv "$sources.tmp" "$sources"
-    apt-get update -qq
-fi
+. "$root/scripts/debian-source.sh"
+debian_source_enable
 
 work=$cache/qt-$version-work
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
-(cd "$work" && apt-get source --download-only -qq qt6-base >/dev/null)
+debian_source_download qt6-base "$work"
 tar -xf "$work"/qt6-base_"$version"*.orig.tar.* -C "$work"
 src=$(find "$work" -maxdepth 1 -type d -name "qtbase-everywhere-src-$version*" | head -n 1)
 

@@ -2,12 +2,14 @@
 # Builds the Windows packages from this tree, as root on Debian 12:
 #   dist/marrowick-VERSION-windows-x64.zip   the portable folder
 #   dist/marrowick-VERSION-windows-x64.exe   the per-user installer (NSIS)
-# Qt for Windows comes from scripts/build-qt-windows.sh (built once, cached).
+# Qt and libcurl for Windows come from scripts/build-qt-windows.sh and
+# scripts/build-curl-windows.sh (built once, cached).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
-export MARROWICK_QT_PREFIX
+MARROWICK_CURL_PREFIX=$(scripts/build-curl-windows.sh | tail -n 1)
+export MARROWICK_QT_PREFIX MARROWICK_CURL_PREFIX
 cmake --preset windows-release
 cmake --build --preset windows-release -j "$(nproc)"
 rm -rf build/windows-release/packages

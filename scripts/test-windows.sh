@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Qt for Windows once (scripts/build-qt-windows.sh),
-# cross-builds the conversion, marrowick-convert, the application and their
-# tests for 64-bit Windows with mingw-w64, and runs the tests under Wine: the
-# conversion against Windows' own error codes and share modes, the windows on
-# Qt's offscreen platform.
+# Sets up the machine, builds Qt and libcurl for Windows once
+# (scripts/build-qt-windows.sh, scripts/build-curl-windows.sh), cross-builds
+# the conversion, marrowick-convert, the application and their tests for
+# 64-bit Windows with mingw-w64, and runs the tests under Wine: the conversion
+# against Windows' own error codes and share modes, the windows on Qt's
+# offscreen platform, the download against a local server in the test process.
 # As root on a fresh Debian 12. The build goes to build/windows-cross.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,8 +12,14 @@ scripts/setup.sh
 # Qt for Windows, built once into a cache (about 40 minutes the first time).
 MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
 export MARROWICK_QT_PREFIX
-# Where the programs under test find Qt's DLLs, as they would beside them.
-export MARROWICK_WINE_DLL_PATH="Z:$MARROWICK_QT_PREFIX/bin"
+# libcurl for Windows (about 3½ minutes the first time), for --fetch, and the
+# complete cpp-httplib header for its tests' local server.
+MARROWICK_CURL_PREFIX=$(scripts/build-curl-windows.sh | tail -n 1)
+MARROWICK_HTTPLIB_DIR=$(scripts/httplib-windows.sh | tail -n 1)
+export MARROWICK_CURL_PREFIX MARROWICK_HTTPLIB_DIR
+# Where the programs under test find Qt's and libcurl's DLLs, as they would
+# beside them.
+export MARROWICK_WINE_DLL_PATH="Z:$MARROWICK_QT_PREFIX/bin;Z:$MARROWICK_CURL_PREFIX/bin"
 cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$(nproc)"
 # Wine sets up its prefix at the first start: once, before the tests run in

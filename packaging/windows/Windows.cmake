@@ -1,9 +1,22 @@
 # The Windows application as one folder: both programs, the help page beside
-# them, the Qt DLLs and plugins they load, the compiler's runtime DLLs and the
-# licence texts; packed as a portable zip and as a per-user installer
-# (cpack -G ZIP, cpack -G NSIS; scripts/package-windows.sh runs both).
+# them, the Qt DLLs and plugins and the libcurl DLL they load, the compiler's
+# runtime DLLs and the licence texts; packed as a portable zip and as a
+# per-user installer (cpack -G ZIP, cpack -G NSIS; scripts/package-windows.sh
+# runs both).
 
 install(TARGETS marrowick-convert RUNTIME DESTINATION . COMPONENT application)
+# libcurl, which marrowick-convert --fetch loads, and its licence, which
+# scripts/build-curl-windows.sh keeps beside it.
+if(TARGET marrowick_fetch)
+    find_package(CURL REQUIRED)
+    install(FILES $<TARGET_FILE:CURL::libcurl> DESTINATION . COMPONENT application)
+    get_filename_component(MARROWICK_CURL_LICENSE ${CURL_DIR}/../../../COPYING ABSOLUTE)
+    if(NOT EXISTS ${MARROWICK_CURL_LICENSE})
+        message(FATAL_ERROR "No licence text of libcurl at ${MARROWICK_CURL_LICENSE}")
+    endif()
+    install(FILES ${MARROWICK_CURL_LICENSE} RENAME curl.txt
+            DESTINATION licenses COMPONENT application)
+endif()
 if(NOT TARGET marrowick)
     return()
 endif()

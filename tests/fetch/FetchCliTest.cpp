@@ -19,9 +19,7 @@ using Fault = LocalApiServer::Fault;
 
 constexpr const char* kFixture = MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json";
 
-using marrowick::testing::ExitCodeOf;
 using marrowick::testing::ReadFile;
-using marrowick::testing::ShellQuoted;
 
 struct Result {
     int exitCode;
@@ -35,11 +33,23 @@ class FetchCli : public marrowick::testing::ScratchFolderTest {
     // Runs the converter with `arguments` and timeouts short enough for a
     // hanging server; standard error is not a terminal.
     Result Run(const std::vector<std::string>& arguments) {
-        std::string command = "MARROWICK_FETCH_TIMEOUT_MS=300 MARROWICK_FETCH_RETRY_PAUSE_MS=0 " +
-                              ShellQuoted(MARROWICK_CONVERT);
-        for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-        command += " </dev/null >/dev/null 2>" + ShellQuoted((dir_ / "stderr").string());
-        return {ExitCodeOf(command), ReadFile(dir_ / "stderr")};
+        const fs::path errorFile = dir_ / "stderr";
+        const int exitCode = marrowick::testing::RunProgram(
+            MARROWICK_CONVERT, arguments,
+            {{"MARROWICK_FETCH_TIMEOUT_MS", "300"}, {"MARROWICK_FETCH_RETRY_PAUSE_MS", "0"}},
+            errorFile);
+        return {exitCode, TextLines(ReadFile(errorFile))};
+    }
+
+    // `text` with its lines ended by "\n": Windows' C runtime ends the lines
+    // of standard error with "\r\n", as Windows text files do.
+    static std::string TextLines(std::string text) {
+#ifdef _WIN32
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+             at = text.find("\r\n", at))
+            text.erase(at, 1);
+#endif
+        return text;
     }
 
     // The price list of a file, converted as marrowick-convert converts it.

@@ -1,17 +1,16 @@
 #pragma once
 
-// Running a program of the build as a user runs it from a shell, in a folder
-// of the test's own.
+// Running a program of the build as a user runs it, in a folder of the
+// test's own.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace marrowick::testing {
 
@@ -21,18 +20,24 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+#ifndef _WIN32
 // `argument` as one word of a POSIX shell command, whatever it holds.
-inline std::string ShellQuoted(const std::string& argument) {
-    std::string quoted = "'";
-    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+std::string ShellQuoted(const std::string& argument);
 
 // The exit code of the shell command `command`; -1 when it did not exit.
-inline int ExitCodeOf(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int ExitCodeOf(const std::string& command);
+#endif
+
+// Runs `program` with `arguments` (UTF-8) and the variables of `environment`
+// added to the test's own, standard input empty, standard output discarded
+// and standard error written to `errorFile`. Returns the exit code; -1 when
+// the program did not exit or could not start.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment,
+               const std::filesystem::path& errorFile);
+
+// The id of the test process, which keeps the folders of two runs apart.
+unsigned long ProcessId();
 
 // A test with an empty folder of its own, named for the test and removed
 // after it.
@@ -42,7 +47,7 @@ class ScratchFolderTest : public ::testing::Test {
 
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               (prefix_ + std::to_string(::getpid()) + "-" +
+               (prefix_ + std::to_string(ProcessId()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
