@@ -37,6 +37,10 @@ echo "Built $(basename "$deb")"
 dpkg-deb --field "$deb" Package Version Architecture Depends
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends == *libc6* ]] || fail "no dependencies found by dpkg-shlibdeps: '$depends'"
+# A converter that downloads needs the certificates it checks servers against.
+if "$reference" --help 2>&1 | grep -q -- --fetch; then
+    [[ $depends == *ca-certificates* ]] || fail "the package does not depend on ca-certificates"
+fi
 
 root=$work/root
 dpkg -x "$deb" "$root"
