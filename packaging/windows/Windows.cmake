@@ -17,6 +17,28 @@ if(TARGET marrowick_fetch)
     install(FILES ${MARROWICK_CURL_LICENSE} RENAME curl.txt
             DESTINATION licenses COMPONENT application)
 endif()
+# The compiler's runtime, which the programs (and Qt) share. Debian's copies
+# carry their debugging symbols (libstdc++ 24 MB of them): shipped stripped.
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+        message(FATAL_ERROR "The compiler does not name its ${dll}")
+    endif()
+    set(stripped ${CMAKE_CURRENT_BINARY_DIR}/runtime/${dll})
+    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/runtime)
+    execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${stripped} ${path}
+                    COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${stripped} DESTINATION . COMPONENT application)
+endforeach()
+# Their licences, as Debian ships them (the GCC runtime's builds on the GPL-3).
+install(FILES /usr/share/common-licenses/GPL-3 RENAME GPL-3.txt
+        DESTINATION licenses COMPONENT application)
+install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
+        RENAME gcc-runtime.txt DESTINATION licenses COMPONENT application)
+install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright
+        RENAME mingw-w64-runtime.txt DESTINATION licenses COMPONENT application)
+
 if(NOT TARGET marrowick)
     return()
 endif()
@@ -35,27 +57,11 @@ install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
         DESTINATION styles COMPONENT application)
 
-# The compiler's runtime, which the programs and Qt share.
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
-        message(FATAL_ERROR "The compiler does not name its ${dll}")
-    endif()
-    install(FILES ${path} DESTINATION . COMPONENT application)
-endforeach()
-
-# Licences: Qt's (LGPL-3, which builds on the GPL-3) with how to replace the
-# Qt DLLs, and the GCC runtime's and the threads library's, as Debian ships them.
+# Qt's licence (LGPL-3, which builds on the GPL-3 above), with how to replace
+# the Qt DLLs.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/LICENSES.txt DESTINATION . COMPONENT application)
 install(FILES /usr/share/common-licenses/LGPL-3 RENAME LGPL-3.txt
         DESTINATION licenses COMPONENT application)
-install(FILES /usr/share/common-licenses/GPL-3 RENAME GPL-3.txt
-        DESTINATION licenses COMPONENT application)
-install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
-        RENAME gcc-runtime.txt DESTINATION licenses COMPONENT application)
-install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright
-        RENAME mingw-w64-runtime.txt DESTINATION licenses COMPONENT application)
 
 set(CPACK_PACKAGE_NAME marrowick)
 set(CPACK_PACKAGE_VENDOR "Marrowick")
