@@ -43,6 +43,10 @@ trap cleanup EXIT
 
 fail() {
     echo "test-windows-app: FAILED: $*" >&2
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        echo "  window $id: \"$(xdotool getwindowname "$id" 2>/dev/null)\"" \
+            "$(xdotool getwindowgeometry "$id" 2>/dev/null | tr -s '\n ' ' ')" >&2
+    done
     [[ -n ${DISPLAY:-} ]] && xwd -silent -root | xwdtopnm 2>/dev/null |
         pnmtopng >"$root/build/windows-app-failure.png" 2>/dev/null &&
         echo "test-windows-app: the screen at the failure: build/windows-app-failure.png" >&2
@@ -99,12 +103,67 @@ click_at() {
     sleep 0.3
 }
 shot() { xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng >"$2"; }
+# A screenshot once the window has drawn its content (an unpainted one is a
+# single colour).
+shot_painted() {
+    for _ in $(seq 20); do
+        shot "$1" "$2"
+        python3 "$work/pixels.py" painted "$2" && return 0
+        sleep 0.5
+    done
+    fail "the window $1 draws nothing"
+}
+cat >"$work/pixels.py" <<'PY'
+import subprocess, sys
+mode, path = sys.argv[1:3]
+ppm = subprocess.run(["pngtopnm", path], capture_output=True, check=True).stdout
+header = ppm.split(b"\n", 3)
+width, height = map(int, header[1].split())
+pixels = header[3]
+def rgb(x, y):
+    i = 3 * (y * width + x)
+    return pixels[i], pixels[i + 1], pixels[i + 2]
+if mode == "painted":
+    sys.exit(0 if len({pixels[i:i + 3] for i in range(0, len(pixels), 3)}) > 2 else 1)
+def blue(p): return p[2] > 150 and p[2] > p[0] + 60 and p[2] > p[1] + 60
+def dark(p): return max(p) < 110
+labels = [("Label1", 64, 16, blue), ("Label3", 8, 40, blue), ("Label5", 136, 72, dark),
+          ("Label2", 8, 96, blue), ("Label4", 8, 120, blue)]
+ok = True
+for name, left, top, ink in labels:
+    columns = [x for x in range(left, width) for y in range(top, top + 13) if ink(rgb(x, y))]
+    if not columns:
+        print(f"{name}: no text drawn"); ok = False
+    elif max(columns) >= width - 4:
+        print(f"{name}: the text reaches the window's edge (column {max(columns)})"); ok = False
+    else:
+        print(f"{name}: text from column {min(columns)} to {max(columns)} of {width}")
+sys.exit(0 if ok else 1)
+PY
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
-copy_from() {
-    printf '' | xclip -selection clipboard
-    point_at "$1" "$2" "$3"
-    xdotool key "${@:4}"
-    sleep 0.5
+# Presses keys $4... with the pointer at $2,$3 in window $1 until the
+# clipboard matches the pattern $5 (a window under load may miss the first).
+copy_until() {
+    local id=$1 x=$2 y=$3 keys=$4 pattern=$5
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        printf '' | xclip -selection clipboard
+        point_at "$id" "$x" "$y"
+        sleep 0.2
+        xdotool key $keys
+        sleep 0.5
+        grep -q "$pattern" <<<"$(clipboard)" && return 0
+    done
+    return 1
+}
+# Replaces the text of the base unit box with $2, checked through the clipboard.
+type_base_unit() {
+    for _ in 1 2 3 4 5; do
+        click_at "$1" 20 18
+        xdotool key ctrl+a
+        xdotool type "$2"
+        copy_until "$1" 20 18 'ctrl+a ctrl+c' "^$2\$" && return 0
+    done
+    fail "the base unit box does not take '$2'; it holds '$(clipboard)'"
 }
 # Types a path into the file dialog titled $1 and accepts it.
 choose_in_dialog() {
@@ -145,48 +204,27 @@ step "start"
 starter=$!
 main=$(window Marrowick 60)
 [[ -n $main ]] || fail "no window titled Marrowick"
-sleep 1
 geometry=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
 [[ $geometry == 293x145 ]] || fail "the main window is $geometry, not 293x145"
-shot "$main" "$work/main.png"
-
 # Five labels in their places, the four links blue, every one whole: no ink
 # in the last columns, where a label cut by the window's edge would end.
-python3 - "$work/main.png" <<'PY' || fail "the labels are not drawn as designed"
-import subprocess, sys
-ppm = subprocess.run(["pngtopnm", sys.argv[1]], capture_output=True, check=True).stdout
-header = ppm.split(b"\n", 3)
-width, height = map(int, header[1].split())
-pixels = header[3]
-def rgb(x, y):
-    i = 3 * (y * width + x)
-    return pixels[i], pixels[i + 1], pixels[i + 2]
-def blue(p): return p[2] > 150 and p[2] > p[0] + 60 and p[2] > p[1] + 60
-def dark(p): return max(p) < 110
-labels = [("Label1", 64, 16, blue), ("Label3", 8, 40, blue), ("Label5", 136, 72, dark),
-          ("Label2", 8, 96, blue), ("Label4", 8, 120, blue)]
-ok = True
-for name, left, top, ink in labels:
-    columns = [x for x in range(left, width) for y in range(top, top + 13) if ink(rgb(x, y))]
-    if not columns:
-        print(f"{name}: no text drawn"); ok = False
-    elif max(columns) >= width - 4:
-        print(f"{name}: the text reaches the window's edge (column {max(columns)})"); ok = False
-    else:
-        print(f"{name}: text from column {min(columns)} to {max(columns)} of {width}")
-sys.exit(0 if ok else 1)
-PY
-copy_from "$main" 20 18 ctrl+a ctrl+c
-[[ $(clipboard) == 100 ]] || fail "the base unit box holds '$(clipboard)', not 100"
+for _ in $(seq 20); do
+    shot "$main" "$work/main.png"
+    python3 "$work/pixels.py" labels "$work/main.png" >"$work/labels.txt" && break
+    sleep 0.5
+done
+cat "$work/labels.txt"
+python3 "$work/pixels.py" labels "$work/main.png" >/dev/null ||
+    fail "the labels are not drawn as designed"
+copy_until "$main" 20 18 'ctrl+a ctrl+c' '^100$' ||
+    fail "the base unit box holds '$(clipboard)', not 100"
 
 step "a click on a blue label opens the help page"
 click_at "$main" 100 22
 help=$(window Form2)
 [[ -n $help ]] || fail "no help window after a click on the label"
-sleep 1
-shot "$help" "$work/help.png"
-copy_from "$help" 100 100 ctrl+a ctrl+c
-grep -q 'Choose a base dollar unit of bonds' <<<"$(clipboard)" ||
+shot_painted "$help" "$work/help.png"
+copy_until "$help" 100 100 'ctrl+a ctrl+c' 'Choose a base dollar unit of bonds' ||
     fail "the help window does not show the help page"
 xdotool key Escape
 gone Form2
@@ -202,19 +240,15 @@ cmp "$work/prices.csv" "$work/linux.csv" || fail "the price list differs from th
 echo "$(wc -c <"$work/prices.csv") bytes, the same as the Linux build's"
 
 step "a bad base unit shows its failure box"
-click_at "$main" 20 18
-xdotool key ctrl+a
-xdotool type abc
+type_base_unit "$main" abc
 click_at "$main" 60 76
 choose_in_dialog Open "$work/values.asc"
 choose_in_dialog "Save As" "$work/bad.csv"
 box=$(window marrowick)
 [[ -n $box ]] || fail "no failure box titled marrowick"
-sleep 1
-shot "$box" "$work/failure.png"
-copy_from "$box" 20 20 ctrl+c
-grep -q "^'abc' is not a valid integer value.$" <<<"$(clipboard)" ||
+copy_until "$box" 20 20 ctrl+c "^'abc' is not a valid integer value.\$" ||
     fail "the failure box says: $(clipboard)"
+shot_painted "$box" "$work/failure.png"
 xdotool key Return
 gone marrowick
 
