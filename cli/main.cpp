@@ -81,6 +81,16 @@ std::wstring WideText(std::string_view text, UINT codePage) {
     ::MultiByteToWideChar(codePage, 0, text.data(), length, wide.data(), size);
     return wide;
 }
+
+// UTF-16 `text` in `codePage`; what that cannot hold becomes '?'.
+std::string NarrowText(std::wstring_view text, UINT codePage) {
+    const int length = static_cast<int>(text.size());
+    const int size =
+        ::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    ::WideCharToMultiByte(codePage, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
 #endif
 
 // Writes `text`, whose bytes read as `encoding` says (the fixed texts are
@@ -124,14 +134,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide != nullptr) {
         std::vector<std::string> arguments;
-        for (int i = 0; i < count; ++i) {
-            const int size =
-                ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-            std::string text(size > 0 ? static_cast<std::size_t>(size) : 1u, '\0');
-            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-            text.pop_back();  // the terminating NUL
-            arguments.push_back(std::move(text));
-        }
+        for (int i = 0; i < count; ++i) arguments.push_back(NarrowText(wide[i], CP_UTF8));
         ::LocalFree(wide);
         return arguments;
     }
@@ -142,13 +145,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 #ifdef _WIN32
 // UTF-8 `text` in the ANSI code page; what it cannot hold becomes '?'.
 std::string SystemCodePageText(const std::string& text) {
-    const std::wstring wide = WideText(text, CP_UTF8);
-    const int length = static_cast<int>(wide.size());
-    const int size =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, converted.data(), size, nullptr, nullptr);
-    return converted;
+    return NarrowText(WideText(text, CP_UTF8), CP_ACP);
 }
 #endif
 

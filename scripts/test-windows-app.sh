@@ -103,15 +103,16 @@ click_at() {
     sleep 0.3
 }
 shot() { xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng >"$2"; }
-# A screenshot once the window has drawn its content (an unpainted one is a
-# single colour).
-shot_painted() {
+# Screenshots of window $1 into $2 until their pixels pass the check $3 of
+# pixels.py (a window under load draws late); what the check says is in
+# $work/pixels.txt.
+shot_until() {
     for _ in $(seq 20); do
         shot "$1" "$2"
-        python3 "$work/pixels.py" painted "$2" && return 0
+        python3 "$work/pixels.py" "$3" "$2" >"$work/pixels.txt" && return 0
         sleep 0.5
     done
-    fail "the window $1 draws nothing"
+    return 1
 }
 cat >"$work/pixels.py" <<'PY'
 import subprocess, sys
@@ -208,14 +209,10 @@ geometry=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
 [[ $geometry == 293x145 ]] || fail "the main window is $geometry, not 293x145"
 # Five labels in their places, the four links blue, every one whole: no ink
 # in the last columns, where a label cut by the window's edge would end.
-for _ in $(seq 20); do
-    shot "$main" "$work/main.png"
-    python3 "$work/pixels.py" labels "$work/main.png" >"$work/labels.txt" && break
-    sleep 0.5
-done
-cat "$work/labels.txt"
-python3 "$work/pixels.py" labels "$work/main.png" >/dev/null ||
-    fail "the labels are not drawn as designed"
+drawn=yes
+shot_until "$main" "$work/main.png" labels || drawn=no
+cat "$work/pixels.txt"
+[[ $drawn == yes ]] || fail "the labels are not drawn as designed"
 copy_until "$main" 20 18 'ctrl+a ctrl+c' '^100$' ||
     fail "the base unit box holds '$(clipboard)', not 100"
 
@@ -223,7 +220,7 @@ step "a click on a blue label opens the help page"
 click_at "$main" 100 22
 help=$(window Form2)
 [[ -n $help ]] || fail "no help window after a click on the label"
-shot_painted "$help" "$work/help.png"
+shot_until "$help" "$work/help.png" painted || fail "the help window draws nothing"
 copy_until "$help" 100 100 'ctrl+a ctrl+c' 'Choose a base dollar unit of bonds' ||
     fail "the help window does not show the help page"
 xdotool key Escape
@@ -248,7 +245,7 @@ box=$(window marrowick)
 [[ -n $box ]] || fail "no failure box titled marrowick"
 copy_until "$box" 20 20 ctrl+c "^'abc' is not a valid integer value.\$" ||
     fail "the failure box says: $(clipboard)"
-shot_painted "$box" "$work/failure.png"
+shot_until "$box" "$work/failure.png" painted || fail "the failure box draws nothing"
 xdotool key Return
 gone marrowick
 
