@@ -9,10 +9,12 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QWindow>
 #include <vector>
@@ -72,6 +74,24 @@ void KeepUntilTheProcessEnds(QFileDialog* dialog) {
     kept->push_back(dialog);
 }
 
+// A push button that Return and the keypad's Enter click while it has the
+// focus, as Space does. Qt gives Enter only to default buttons, and this
+// window has none on purpose: Enter in the base-unit box must not convert.
+class EnterClickButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+            QPushButton::keyPressEvent(event);
+            return;
+        }
+        // A held key clicks once, as a held Space does.
+        if (!event->isAutoRepeat()) click();
+    }
+};
+
 ClickLabel* MakeLink(QWidget* parent, const QString& text, QPoint place) {
     auto* label = new ClickLabel(text, parent);
     QFont font = label->font();
@@ -125,7 +145,7 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
     Label3 = MakeLink(
         this, QStringLiteral("Download the ascii file of values from treasurydirect.gov"), {8, 40});
 
-    Button1 = new QPushButton(QStringLiteral("Open, Convert, Save"), this);
+    Button1 = new EnterClickButton(QStringLiteral("Open, Convert, Save"), this);
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
     Button1->setGeometry(8, 64, 113, 25);
@@ -154,6 +174,9 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
         connect(label, &ClickLabel::clicked, this,
                 [this] { RunGuarded([this] { Label1Click(); }); });
     }
+    // The labels take no focus; F1 is the keyboard's way to the help page.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { RunGuarded([this] { Label1Click(); }); });
 
     resize(kClientSize);
     // The designed corner lies off screens smaller than about 1100 x 1000

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QTextCursor>
@@ -98,6 +99,31 @@ TEST_F(HelpWindowTest, KeepsItsPlaceAndHistoryButLoadsThePageAnew) {
     EXPECT_EQ(second.source, QUrl::fromLocalFile(HelpPagePath()));
     EXPECT_TRUE(second.page.contains(QStringLiteral("Choose a base dollar unit of bonds")));
     EXPECT_TRUE(second.canGoBack);
+}
+
+// The labels take no focus: F1 is the keyboard's way to the help page,
+// wherever the focus stands.
+TEST_F(HelpWindowTest, F1OpensTheHelpPageAsALabelDoes) {
+    const std::vector<QWidget*> focuses = {form1_->ComboBox1, form1_->Button1};
+    for (QWidget* focus : focuses) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        // The offscreen platform leaves a closed dialog the active window.
+        form1_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form1_.get(); }));
+        focus->setFocus();
+        ASSERT_TRUE(focus->hasFocus());
+        HelpSeen seen;
+        ModalScript script({ReadHelp(seen)});
+        QTest::keyClick(form1_->windowHandle(), Qt::Key_F1);
+
+        EXPECT_EQ(script.Seen(), std::vector<QString>({kHelpWindow}));
+        EXPECT_TRUE(seen.visible);
+        EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+        EXPECT_TRUE(seen.activeModal);
+        EXPECT_EQ(seen.source, QUrl::fromLocalFile(HelpPagePath()));
+        EXPECT_TRUE(seen.page.contains(QStringLiteral("Choose a base dollar unit of bonds")));
+        EXPECT_FALSE(form2_->isVisible());
+    }
 }
 
 TEST_F(HelpWindowTest, BlocksTheMainWindowWhileOpen) {

@@ -162,6 +162,40 @@ TEST_F(MainWindowTest, KeyboardReachesTheBoxAndTheButtonOnly) {
     EXPECT_EQ(script.Seen(), std::vector<QString>({kFileDialog}));
 }
 
+// Return and the keypad's Enter click the focused button as Space does. In
+// the box they only end the typing: the window has no default button.
+TEST_F(MainWindowTest, EnterClicksTheFocusedButtonButNotFromTheBox) {
+    struct Row {
+        const char* name;
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool clicks;
+    };
+    const std::vector<Row> rows = {
+        {"ReturnOnTheButton", form1_->Button1, Qt::Key_Return, Qt::NoModifier, true},
+        {"KeypadEnterOnTheButton", form1_->Button1, Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"SpaceOnTheButton", form1_->Button1, Qt::Key_Space, Qt::NoModifier, true},
+        {"ReturnInTheBox", form1_->ComboBox1, Qt::Key_Return, Qt::NoModifier, false},
+        {"KeypadEnterInTheBox", form1_->ComboBox1, Qt::Key_Enter, Qt::KeypadModifier, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The offscreen platform leaves a closed dialog the active window.
+        form1_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form1_.get(); }));
+        row.focus->setFocus();
+        ASSERT_TRUE(row.focus->hasFocus());
+        ModalScript script({CancelDialog()});
+        // As the user presses it: through the window system, to the focus.
+        QTest::keyClick(form1_->windowHandle(), row.key, row.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.Seen(),
+                  row.clicks ? std::vector<QString>({kFileDialog}) : std::vector<QString>());
+    }
+    EXPECT_EQ(files_.opens, 0);
+}
+
 TEST_F(MainWindowTest, ResizingMovesNoControl) {
     std::vector<QRect> before;
     for (QWidget* child : form1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
