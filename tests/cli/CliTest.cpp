@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ TEST_F(Cli, DashMeansStandardInputAndOutput) {
     const Result result = Run({"--base-unit", "25", "-", "-"}, MARROWICK_EXAMPLE);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, Expected("25"));
-    EXPECT_TRUE(result.out.starts_with("198001E, 17.699200, 06/2024\r\n"));
+    EXPECT_TRUE(result.out.starts_with("198001E, 17.699200, 06/2021\r\n"));
 }
 
 // A standard stream that is the other file is refused as two names for one
@@ -139,6 +140,47 @@ TEST_F(Cli, TheHelpsWorkedExampleIsWhatTheConversionGives) {
         EXPECT_NE(help.find(price + " with " + baseUnit + " "), std::string::npos) << baseUnit;
     }
     EXPECT_NE(help.find("199901EE, 1.087600, 06/2021"), std::string::npos);
+}
+
+// A price line that the user reads in a document is one that the real file
+// gives: no made-up value or month.
+TEST_F(Cli, EveryPriceLineTheDocumentsQuoteIsOneTheRealFileGives) {
+    std::string written;
+    const fs::path output = dir_ / "prices.csv";
+    for (const char* baseUnit : {"1", "100", "1000"}) {
+        ASSERT_EQ(
+            Run({"--base-unit", baseUnit, MARROWICK_TEST_DATA_DIR "/sb202106.asc", output.string()})
+                .exitCode,
+            0);
+        written += ReadFile(output);
+    }
+    const std::regex priceLine(R"([0-9]{6}[A-Z]{1,2}, [0-9]+\.[0-9]{6}, [0-9]{2}/[0-9]{4})");
+    for (const char* document :
+         {"README.md", "packaging/marrowick-convert.1",
+          "packaging/org.marrowick.Marrowick.metainfo.xml", "ui/help.html"}) {
+        const std::string text = ReadFile(fs::path(MARROWICK_SOURCE_DIR) / document);
+        int quoted = 0;
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), priceLine);
+             match != std::sregex_iterator(); ++match, ++quoted) {
+            EXPECT_NE(written.find(match->str() + "\r\n"), std::string::npos)
+                << document << " quotes " << match->str();
+        }
+        EXPECT_GT(quoted, 0) << document << " quotes no price line";
+    }
+}
+
+TEST_F(Cli, TheExampleValueFileHoldsRowsOfTheRealFileAsTheyStand) {
+    const std::string example = ReadFile(MARROWICK_EXAMPLE);
+    const std::string real = "\r\n" + ReadFile(MARROWICK_TEST_DATA_DIR "/sb202106.asc");
+    ASSERT_TRUE(example.ends_with("\r\n"));
+    int rows = 0;
+    for (std::size_t start = 0; start < example.size(); ++rows) {
+        const std::size_t end = example.find("\r\n", start) + 2;
+        const std::string row = example.substr(start, end - start);
+        EXPECT_NE(real.find("\r\n" + row), std::string::npos) << row;
+        start = end;
+    }
+    EXPECT_GE(rows, 4);
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwoAndHelpAndVersionWithZero) {

@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, BothFilesChosenConvertWithTheBoxText) {
     EXPECT_EQ(script.Seen(), std::vector<QString>({kFileDialog, kFileDialog}));
     const QByteArray prices = ReadFile(Path("prices.txt"));
     // First value 011062 of the 1980 series E row: 11062 / 25 / 25.
-    EXPECT_TRUE(prices.startsWith("198001E, 17.699200, 06/2024\r\n")) << prices.left(80).data();
+    EXPECT_TRUE(prices.startsWith("198001E, 17.699200, 06/2021\r\n")) << prices.left(80).data();
     ConvertValueFile(QFile::encodeName(Path("values.asc")).toStdString(),
                      QFile::encodeName(Path("reference.txt")).toStdString(), "25");
     EXPECT_EQ(prices, ReadFile(Path("reference.txt")));
