@@ -37,9 +37,12 @@ echo "Built $(basename "$deb")"
 dpkg-deb --field "$deb" Package Version Architecture Depends
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends == *libc6* ]] || fail "no dependencies found by dpkg-shlibdeps: '$depends'"
-# A converter that downloads needs the certificates it checks servers against.
+# A converter that downloads needs the certificates it checks servers against,
+# and a libcurl that knows the options it sets (dpkg-shlibdeps sees symbols only).
 if "$reference" --help 2>&1 | grep -q -- --fetch; then
     [[ $depends == *ca-certificates* ]] || fail "the package does not depend on ca-certificates"
+    [[ $depends == *"libcurl4 (>= 7.85.0)"* ]] ||
+        fail "the package does not depend on libcurl4 (>= 7.85.0): '$depends'"
 fi
 
 root=$work/root
@@ -56,6 +59,11 @@ echo "usr/bin/marrowick-convert converted the example: $(wc -l <"$work/installed
 
 man_page="$root/usr/share/man/man1/marrowick-convert.1.gz"
 [ -f "$man_page" ] || fail "no man page"
+# Its footer names the version of the program it describes.
+version=$("$installed" --version | sed -n 's/^marrowick-convert //p')
+[ -n "$version" ] || fail "usr/bin/marrowick-convert --version names no version"
+title=$(zcat "$man_page" | sed -n '/^\.TH /p')
+[[ $title == *" \"Marrowick $version\" "* ]] || fail "the man page is not of version $version: $title"
 if command -v groff >/dev/null; then
     warnings=$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "man page: $warnings"
