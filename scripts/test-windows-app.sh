@@ -7,7 +7,8 @@
 #   help window with a click on a blue label, converts tests/data/sb202106.asc
 #   through both dialogs by typing paths and compares the price list with the
 #   Linux build's bytes, shows the failure box of a bad base unit, closes the
-#   window (exit code 0) and uninstalls (/S), checking that nothing is left.
+#   window (exit code 0) and uninstalls (/S), checking that nothing is left,
+#   in the registry neither.
 # On the way it saves the Windows screenshots into docs/screenshots/ and
 # measures start-up time and peak memory of the application against a bare
 # Qt window built the same way (from the portable zip's folder).
@@ -186,12 +187,15 @@ user_folder=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d !
 programs=$user_folder/AppData/Local/Programs/Marrowick
 menu=$user_folder/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Marrowick
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marrowick'
+# Where the installer notes its folder (below it, Marrowick\Marrowick).
+vendor_key='HKCU\Software\Marrowick'
 for file in marrowick.exe marrowick-convert.exe help.html Uninstall.exe; do
     [[ -f $programs/$file ]] || fail "the installer left out $file"
 done
 shortcut=$(ls "$menu"/*.lnk 2>/dev/null | head -n 1)
 [[ -n $shortcut ]] || fail "the installer made no Start-menu entry"
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
+wine reg query "$vendor_key" >/dev/null 2>&1 || fail "the installer noted its folder nowhere"
 
 step "start"
 # Started as its Start-menu entry starts it, but by wine itself, which hands
@@ -264,6 +268,7 @@ for _ in $(seq 300); do [[ -e $programs ]] || break; sleep 0.1; done
 [[ ! -e $programs ]] || fail "left behind: $(cd "$programs" && find . -mindepth 1 | head)"
 [[ ! -e $menu ]] || fail "the Start-menu entry is left behind"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the entry among the installed programs is left behind"
+wine reg query "$vendor_key" >/dev/null 2>&1 && fail "the registry key $vendor_key is left behind"
 
 mkdir -p docs/screenshots
 cp "$work/main.png" docs/screenshots/windows-main-window.png

@@ -85,6 +85,12 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME marrowick.exe)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The installer keeps its folder under HKCU\Software\Marrowick\Marrowick;
+# CMake's uninstaller removes that key but leaves the vendor's key above it.
+# Nothing else lives there (the application stores no settings). CPack copies
+# the value into its configuration unescaped, hence the doubled escapes.
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+    "DeleteRegKey SHCTX \\\"Software\\\\${CPACK_PACKAGE_VENDOR}\\\"")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/LICENSES.txt)
 
 # CMake's own installer script is written for all users. Ours is the same
