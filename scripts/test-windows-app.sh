@@ -7,8 +7,8 @@
 #   help window with a click on a blue label, converts tests/data/sb202106.asc
 #   through both dialogs by typing paths and compares the price list with the
 #   Linux build's bytes, shows the failure box of a bad base unit, closes the
-#   window (exit code 0) and uninstalls (/S), checking that nothing is left,
-#   in the registry neither.
+#   window (exit code 0), checking that it left no registry key of Qt's, and
+#   uninstalls (/S), checking that nothing is left, in the registry neither.
 # On the way it saves the Windows screenshots into docs/screenshots/ and
 # measures start-up time and peak memory of the application against a bare
 # Qt window built the same way (from the portable zip's folder).
@@ -189,6 +189,8 @@ menu=$user_folder/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Marrowi
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marrowick'
 # Where the installer notes its folder (below it, Marrowick\Marrowick).
 vendor_key='HKCU\Software\Marrowick'
+# Where Qt's own widgets keep their settings; the application stores none.
+qt_key='HKCU\Software\QtProject'
 for file in marrowick.exe marrowick-convert.exe help.html Uninstall.exe; do
     [[ -f $programs/$file ]] || fail "the installer left out $file"
 done
@@ -260,6 +262,8 @@ wait "$starter"
 [[ $(cat "$work/exit-code") == 0 ]] || fail "the program ended with exit code $(cat "$work/exit-code")"
 # Until Wine has let go of the program, its files are in use.
 wineserver -w
+# The file dialogs read Qt's settings; reading creates no key.
+wine reg query "$qt_key" >/dev/null 2>&1 && fail "the application left the registry key $qt_key"
 
 step "uninstall silently"
 wine "$programs/Uninstall.exe" /S

@@ -23,6 +23,7 @@
 #include "conversion/Failures.h"
 #include "ui/Help.h"
 #include "ui/ShellRules.h"
+#include "ui/ToolkitSettings.h"
 #include "ui/WindowFont.h"
 #include "ui/WindowFrame.h"
 
@@ -195,6 +196,8 @@ TForm1::~TForm1() {
 
 QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool forSaving) {
     if (!dialog) {
+        // Building the dialog, and making its widgets below, reads Qt's settings.
+        const SettingsKeysKeptAsFound settingsKeys;
         dialog = new QFileDialog(this);
         // Qt's own dialog on every host: the same behaviour everywhere, and
         // one that tests can drive while it is open.
