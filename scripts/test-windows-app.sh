@@ -37,7 +37,7 @@ display_file=$work/display
 xvfb=
 cleanup() {
     WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
+    if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; fi
     [[ -n ${MARROWICK_KEEP_WORK:-} ]] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,7 +61,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$display_file"
 xvfb=$!
 for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
 [[ -s $display_file ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$display_file")"
+DISPLAY=":$(cat "$display_file")"
+export DISPLAY
 
 # Wine as a user has it: nothing of the build machine on the DLL path, no Qt
 # variables, a prefix of its own.
@@ -151,6 +152,8 @@ copy_until() {
         printf '' | xclip -selection clipboard
         point_at "$id" "$x" "$y"
         sleep 0.2
+        # $keys is a list of keys, one word each.
+        # shellcheck disable=SC2086
         xdotool key $keys
         sleep 0.5
         grep -q "$pattern" <<<"$(clipboard)" && return 0
@@ -194,7 +197,7 @@ qt_key='HKCU\Software\QtProject'
 for file in marrowick.exe marrowick-convert.exe help.html Uninstall.exe; do
     [[ -f $programs/$file ]] || fail "the installer left out $file"
 done
-shortcut=$(ls "$menu"/*.lnk 2>/dev/null | head -n 1)
+shortcut=$(find "$menu" -maxdepth 1 -name '*.lnk' 2>/dev/null | head -n 1) || true
 [[ -n $shortcut ]] || fail "the installer made no Start-menu entry"
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
 wine reg query "$vendor_key" >/dev/null 2>&1 || fail "the installer noted its folder nowhere"
