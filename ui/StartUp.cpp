@@ -55,7 +55,8 @@ void KeepToolkitSettingsAway() {
     // lets happen). Under a path that can never be a folder every read finds
     // nothing and every write is refused. The registry and the macOS
     // preferences have no such path; there the dialogs read what other Qt
-    // programs stored and still write nothing.
+    // programs stored and still write nothing (the registry key that reading
+    // creates is removed again: SettingsKeysKeptAsFound).
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     }
