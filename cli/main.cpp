@@ -5,29 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "cli/ConsoleText.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+#include "conversion/SystemCodePage.h"
 
 #ifdef MARROWICK_HAS_FETCH
-#include "fetch/DownloadedInputFileSystem.h"
+#include "fetch/DownloadPriceList.h"
 #include "fetch/FetchRedemptionValues.h"
-#endif
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-#ifdef _WIN32
-#include <windows.h>
-// shellapi.h needs the types of windows.h.
-#include <shellapi.h>
 #endif
 
 namespace {
@@ -72,49 +65,19 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success, 1 when the conversion or the download fails (the\n"
     "reason is printed on standard error), 2 for a usage error.\n";
 
-#ifdef _WIN32
-// `text`, whose bytes read in `codePage`, as UTF-16.
-std::wstring WideText(std::string_view text, UINT codePage) {
-    const int length = static_cast<int>(text.size());
-    const int size = ::MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    ::MultiByteToWideChar(codePage, 0, text.data(), length, wide.data(), size);
-    return wide;
+using marrowick::Print;
+
+// A failure's message on standard error, as every front end shows it.
+void PrintFailure(const std::string& message, marrowick::MessageEncoding encoding) {
+    Print(stderr, marrowick::FailureDisplayText(message, encoding), encoding);
+    Print(stderr, "\n");
 }
 
-// UTF-16 `text` in `codePage`; what that cannot hold becomes '?'.
-std::string NarrowText(std::wstring_view text, UINT codePage) {
-    const int length = static_cast<int>(text.size());
-    const int size =
-        ::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    ::WideCharToMultiByte(codePage, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-#endif
-
-// Writes `text`, whose bytes read as `encoding` says (the fixed texts are
-// ASCII, the arguments UTF-8). A Windows console shows bytes in its own code
-// page, which is neither UTF-8 nor, as a rule, the ANSI code page of a value
-// file's bytes: there the text goes out as UTF-16. A redirected stream, and
-// every stream elsewhere, gets the bytes as they are.
-void Print(
-    std::FILE* stream, std::string_view text,
-    [[maybe_unused]] marrowick::MessageEncoding encoding = marrowick::MessageEncoding::Utf8) {
-#ifdef _WIN32
-    const auto console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
-    DWORD mode = 0;
-    if (!text.empty() && console != INVALID_HANDLE_VALUE && ::GetConsoleMode(console, &mode)) {
-        const std::wstring wide =
-            WideText(text, encoding == marrowick::MessageEncoding::Utf8 ? CP_UTF8 : CP_ACP);
-        std::fflush(stream);
-        DWORD written = 0;
-        if (!wide.empty() && ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()),
-                                             &written, nullptr))
-            return;
-    }
-#endif
-    std::fwrite(text.data(), 1, text.size(), stream);
+// Whether `text` begins with http:// or https://, in any case.
+bool IsWebAddress(std::string_view text) {
+    std::string scheme(text.substr(0, 8));
+    for (char& c : scheme) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return scheme.starts_with("http://") || scheme.starts_with("https://");
 }
 
 int UsageError(std::string_view problem) {
@@ -126,113 +89,74 @@ int UsageError(std::string_view problem) {
     return 2;
 }
 
-// The arguments as the conversion takes paths: UTF-8. On Windows main()'s
-// argv is in the ANSI code page, which cannot hold every file name.
-std::vector<std::string> Arguments(int argc, char** argv) {
-#ifdef _WIN32
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide != nullptr) {
-        std::vector<std::string> arguments;
-        for (int i = 0; i < count; ++i) arguments.push_back(NarrowText(wide[i], CP_UTF8));
-        ::LocalFree(wide);
-        return arguments;
-    }
-#endif
-    return {argv, argv + argc};
-}
-
-#ifdef _WIN32
-// UTF-8 `text` in the ANSI code page; what it cannot hold becomes '?'.
-std::string SystemCodePageText(const std::string& text) {
-    return NarrowText(WideText(text, CP_UTF8), CP_ACP);
-}
-#endif
-
 #ifdef MARROWICK_HAS_FETCH
-// The download's timeouts and retry pause, in milliseconds, from the
-// environment: only the tests set them, so their local server fails fast.
-std::chrono::milliseconds MillisecondsFromEnvironment(const char* name,
-                                                      std::chrono::milliseconds fallback) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return fallback;
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    return *end == '\0' && value >= 0 ? std::chrono::milliseconds(value) : fallback;
+#ifdef MARROWICK_CONVERT_TESTING
+// The test build's bounds, shortened from the environment so that the tests'
+// local server fails fast. The shipped program reads no such variable.
+void ShortenForTests(marrowick::FetchOptions& options) {
+    const auto milliseconds = [](const char* name, auto& value) {
+        if (const char* text = std::getenv(name); text != nullptr && *text != '\0') {
+            value = std::chrono::duration_cast<std::remove_reference_t<decltype(value)>>(
+                std::chrono::milliseconds(std::strtoll(text, nullptr, 10)));
+        }
+    };
+    milliseconds("MARROWICK_TEST_TIMEOUT_MS", options.timeout);
+    milliseconds("MARROWICK_TEST_CONNECT_TIMEOUT_MS", options.connectTimeout);
+    milliseconds("MARROWICK_TEST_RETRY_PAUSE_MS", options.retryPause);
+    milliseconds("MARROWICK_TEST_STALL_TIMEOUT_MS", options.stallTimeout);
+    milliseconds("MARROWICK_TEST_DEADLINE_MS", options.deadline);
+    if (const char* text = std::getenv("MARROWICK_TEST_MAX_PAGES"); text != nullptr) {
+        options.maxPages = std::strtoull(text, nullptr, 10);
+    }
+    if (const char* text = std::getenv("MARROWICK_TEST_CA_FILE"); text != nullptr) {
+        options.caFile = text;
+    }
 }
-
-bool StandardErrorIsTerminal() {
-#ifdef _WIN32
-    return ::_isatty(::_fileno(stderr)) != 0;
-#else
-    return ::isatty(STDERR_FILENO) != 0;
 #endif
-}
 
-// The saved download goes through the host file layer, so its failures read
-// as the conversion's own file failures do.
-void SaveDownload(const std::string& path, const std::string& bytes) {
-    marrowick::FileSystem& host = marrowick::HostFileSystem();
-    marrowick::FileHandle file = 0;
-    if (const int code = host.OpenForWriting(path, file)) throw marrowick::FileIoError(code);
-    const int writeCode = host.Write(file, bytes.data(), bytes.size());
-    const int closeCode = host.Close(file);
-    if (writeCode != 0) throw marrowick::FileIoError(writeCode);
-    if (closeCode != 0) throw marrowick::FileIoError(closeCode);
-}
-
-// Downloads the whole month, checks it, keeps it when asked, and only then
-// converts it: a failed download never touches the output.
-void FetchAndConvert(const std::string& period, const std::string& outputPath,
-                     const std::string& saveDownloadPath, const std::string& apiBase,
-                     const std::string& baseUnit) {
+// Downloads the month, with a progress line on a terminal, and converts it.
+void FetchAndConvert(marrowick::DownloadRequest request, const std::string& apiBase) {
     marrowick::FetchOptions options;
     if (!apiBase.empty()) options.apiBase = apiBase;
-    options.connectTimeout =
-        MillisecondsFromEnvironment("MARROWICK_FETCH_CONNECT_TIMEOUT_MS", options.connectTimeout);
-    options.timeout = MillisecondsFromEnvironment("MARROWICK_FETCH_TIMEOUT_MS", options.timeout);
-    options.retryPause =
-        MillisecondsFromEnvironment("MARROWICK_FETCH_RETRY_PAUSE_MS", options.retryPause);
-
-    std::string month = period;
-    if (period == "latest") {
-        month = marrowick::LatestRedemptionPeriod(options);
-        Print(stderr, "Fetching " + month + " \xE2\x80\xA6\n");
-    }
+#ifdef MARROWICK_CONVERT_TESTING
+    ShortenForTests(options);
+#endif
+    std::string month = request.period;
+    request.fetching = [&](const std::string& period) {
+        month = period;
+        marrowick::Print(stderr, "Fetching " + month + " \xE2\x80\xA6\n");
+    };
     // The progress line is rewritten in place and blanked once the pages are
     // in, so that a message after it starts on a clean line.
     std::size_t progressWidth = 0;
-    if (StandardErrorIsTerminal()) {
+    if (marrowick::StandardErrorIsTerminal()) {
         options.progress = [&](std::uint64_t received, std::uint64_t total) {
             const std::string line = "Fetching " + month + ": " + std::to_string(received) +
                                      " of " + std::to_string(total) + " records";
-            Print(stderr, "\r" + line);
+            marrowick::Print(stderr, "\r" + line);
             progressWidth = std::max(progressWidth, line.size());
         };
     }
     const auto blankProgress = [&] {
-        if (progressWidth > 0) Print(stderr, "\r" + std::string(progressWidth, ' ') + "\r");
+        if (progressWidth > 0) {
+            marrowick::Print(stderr, "\r" + std::string(progressWidth, ' ') + "\r");
+            progressWidth = 0;
+        }
     };
-    std::string document;
     try {
-        document = marrowick::FetchRedemptionValues(month, options);
+        marrowick::DownloadPriceList(request, options);
     } catch (...) {
         blankProgress();
         throw;
     }
     blankProgress();
-
-    if (!saveDownloadPath.empty())
-        SaveDownload(saveDownloadPath == "-" ? "" : saveDownloadPath, document);
-    marrowick::DownloadedInputFileSystem files(std::move(document), marrowick::HostFileSystem());
-    marrowick::ConvertValueFile("", outputPath, baseUnit, files);
 }
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = Arguments(argc, argv);
+    const std::vector<std::string> args = marrowick::ProgramArguments(argc, argv);
     std::optional<std::string> baseUnit;
     std::optional<std::string> fetchPeriod;
     std::optional<std::string> saveDownload;
@@ -278,19 +202,24 @@ int main(int argc, char** argv) {
             if (!known) return UsageError("unknown option " + std::string(argument));
         }
     }
-#ifdef _WIN32
-    // A base unit the conversion refuses is quoted in a message that reads in
-    // the system's code page, as a value file's bytes do (the window passes
-    // it so too).
-    if (baseUnit) *baseUnit = SystemCodePageText(*baseUnit);
-#endif
+    // The base unit goes to the conversion in the system's code page, as a
+    // value file's bytes read (the window passes it so too); a character that
+    // the code page lacks is not guessed at: the UTF-8 text goes instead, and
+    // the conversion refuses it quoted as typed.
+    std::string baseUnitText = baseUnit.value_or("100");
+    auto baseUnitEncoding = marrowick::MessageEncoding::SystemCodePage;
+    if (auto narrow = marrowick::SystemCodePageText(baseUnitText)) {
+        baseUnitText = std::move(*narrow);
+    } else {
+        baseUnitEncoding = marrowick::MessageEncoding::Utf8;
+    }
     if (fetchPeriod) {
 #ifdef MARROWICK_HAS_FETCH
         if (paths.size() != 1) return UsageError("expected OUTPUT after --fetch PERIOD");
         if (*fetchPeriod != "latest" && !marrowick::IsRedemptionPeriod(*fetchPeriod)) {
             return UsageError("'" + *fetchPeriod + "' is not a period; use YYYY-MM or latest");
         }
-        if (apiBase && !apiBase->starts_with("https://") && !apiBase->starts_with("http://")) {
+        if (apiBase && !IsWebAddress(*apiBase)) {
             return UsageError("--api-base needs an http:// or https:// address");
         }
         if (saveDownload && saveDownload->empty()) {
@@ -321,19 +250,25 @@ int main(int argc, char** argv) {
     try {
 #ifdef MARROWICK_HAS_FETCH
         if (fetchPeriod) {
-            FetchAndConvert(*fetchPeriod, paths[0], saveDownload.value_or(""), apiBase.value_or(""),
-                            baseUnit.value_or("100"));
+            marrowick::DownloadRequest request;
+            request.period = *fetchPeriod;
+            request.outputPath = paths[0];
+            if (saveDownload) request.saveDownloadPath = *saveDownload == "-" ? "" : *saveDownload;
+            request.baseUnitText = baseUnitText;
+            request.baseUnitEncoding = baseUnitEncoding;
+            FetchAndConvert(std::move(request), apiBase.value_or(""));
             return 0;
         }
 #endif
-        marrowick::ConvertValueFile(paths[0], paths[1], baseUnit.value_or("100"));
+        marrowick::ConvertValueFile(paths[0], paths[1], baseUnitText, marrowick::HostFileSystem(),
+                                    baseUnitEncoding);
         return 0;
     } catch (const marrowick::ConversionFailure& failure) {
-        Print(stderr, marrowick::FailureDisplayText(failure.Message()), failure.Encoding());
+        PrintFailure(failure.Message(), failure.Encoding());
+    } catch (const std::bad_alloc&) {
+        PrintFailure("Out of memory", marrowick::MessageEncoding::Utf8);
     } catch (const std::exception& failure) {
-        Print(stderr, marrowick::FailureDisplayText(failure.what()),
-              marrowick::MessageEncoding::SystemCodePage);
+        PrintFailure(failure.what(), marrowick::MessageEncoding::SystemCodePage);
     }
-    Print(stderr, "\n");
     return 1;
 }

@@ -38,10 +38,20 @@ class InputFile {
     bool open_ = true;
 };
 
+// The base unit's integer, refused as its bytes read.
+std::int32_t ParseBaseUnit(std::string_view text, MessageEncoding encoding) {
+    try {
+        return ParseIntegerText(text);
+    } catch (const IntegerTextError&) {
+        throw IntegerTextError(text, encoding);
+    }
+}
+
 }  // namespace
 
 void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
-                      std::string_view baseUnitText, FileSystem& files) {
+                      std::string_view baseUnitText, FileSystem& files,
+                      MessageEncoding baseUnitEncoding) {
     PendingIoCode pending;
 
     // The input is opened first, so a missing input leaves the output untouched.
@@ -78,7 +88,7 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
         // leaves none of its lines behind.
         for (int month = 1; month <= 12; ++month) {
             const std::string& value = reader.ReadMonthValue(record, month);
-            if (!baseUnit) baseUnit = ParseIntegerText(baseUnitText);
+            if (!baseUnit) baseUnit = ParseBaseUnit(baseUnitText, baseUnitEncoding);
             monthPrices[static_cast<std::size_t>(month - 1)] = ComputePrice(*baseUnit, value);
         }
         WritePriceLines(output, record, monthPrices, pending);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 
 namespace marrowick {
@@ -12,10 +13,12 @@ namespace marrowick {
 // Converts the redemption value file at `inputPath` into the price list file
 // at `outputPath`, pricing with `baseUnitText` exactly as the user typed it.
 // Paths and texts are byte strings (UTF-8 paths on Windows); an empty path
-// stands for standard input or output. Throws ConversionFailure on the first
-// failure; the price list file then holds the lines of every row flushed
-// before it, and both files are released.
+// stands for standard input or output. A refused base unit is quoted as
+// `baseUnitEncoding` says its bytes read. Throws ConversionFailure on the
+// first failure; the price list file then holds the lines of every row
+// flushed before it, and both files are released.
 void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
-                      std::string_view baseUnitText, FileSystem& files = HostFileSystem());
+                      std::string_view baseUnitText, FileSystem& files = HostFileSystem(),
+                      MessageEncoding baseUnitEncoding = MessageEncoding::SystemCodePage);
 
 }  // namespace marrowick

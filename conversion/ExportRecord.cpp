@@ -13,9 +13,6 @@ constexpr std::size_t kQuotedLimit = 40;
 // A month not yet published comes as an export without records.
 constexpr const char* kNoValues = "This file holds no savings bond values";
 
-// The fields by their place in kExportFields.
-enum : std::size_t { kSeries, kRedemptionYear, kRedemptionMonth, kIssueYear, kFirstAmount };
-
 std::string Quoted(std::string_view text) {
     if (text.size() <= kQuotedLimit) return std::string(text);
     std::size_t cut = kQuotedLimit - 3;
@@ -119,27 +116,61 @@ std::string ClassicRow(const ExportCells& cells, const ExportFieldNames& names,
     return row + "\r\n";
 }
 
+// Period, series and issue year of a classic row, as one number.
+std::uint64_t RowKey(std::string_view row) {
+    // Series byte, then the ten digits of value year, value month and issue year.
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(row[0])) * 10000000000u +
+           DigitsValue(row.substr(1, 6)) * std::uint64_t{10000} + DigitsValue(row.substr(7, 4));
+}
+
 }  // namespace
+
+std::string CellText(std::string_view text) {
+    if (text.size() <= kCellLimit) return std::string(text);
+    std::size_t cut = kCellLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut));
+}
+
+ExportFieldNames DataSetFieldNames() {
+    ExportFieldNames names;
+    for (std::size_t k = 0; k < kRecordFieldCount; ++k) names[k] = kRecordFields[k].name;
+    return names;
+}
+
+std::string ExportRowRules::Row(const ExportCells& cells) {
+    const std::size_t record = ++records_;
+    std::string row = ClassicRow(cells, names_, record);
+    const auto [earlier, added] = seen_.try_emplace(RowKey(row), record);
+    if (!added) {
+        const std::string& series = *cells[kSeries];
+        throw ExportError("Record " + std::to_string(record) + " repeats record " +
+                          std::to_string(earlier->second) + ": both hold series " + series +
+                          " issued in " + row.substr(7, 4) + " for " + row.substr(1, 4) + "-" +
+                          row.substr(5, 2) + "; download it again");
+    }
+    return row;
+}
 
 int ExportRows::Read(char* buffer, std::size_t capacity, std::size_t& count) {
     count = 0;
     if (position_ == row_.size()) {
         if (ended_) return 0;
-        ExportCells cells;
         bool found = false;
-        if (const int code = NextRecord(cells, found); code != 0) return code;
-        if (!found) {
-            if (records_ == 0) failure_ = ExportError(kNoValues);
-            ended_ = true;
-            return 0;
-        }
         try {
-            row_ = ClassicRow(cells, names_, ++records_);
+            if (const int code = NextRow(row_, found); code != 0) return code;
         } catch (const ExportError& failure) {
             failure_ = failure;
+            found = false;
+        }
+        if (!found) {
+            if (rows_ == 0 && !failure_) failure_ = ExportError(kNoValues);
+            row_.clear();
+            position_ = 0;
             ended_ = true;
             return 0;
         }
+        ++rows_;
         position_ = 0;
     }
     count = std::min(capacity, row_.size() - position_);

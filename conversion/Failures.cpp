@@ -19,8 +19,8 @@ std::string IntegerTextMessage(std::string_view text) {
 
 }  // namespace
 
-IntegerTextError::IntegerTextError(std::string_view text)
-    : ConversionFailure(IntegerTextMessage(text)) {}
+IntegerTextError::IntegerTextError(std::string_view text, MessageEncoding encoding)
+    : ConversionFailure(IntegerTextMessage(text), encoding) {}
 
 std::string FileIoMessage(int code) {
     if (code >= kUnmappedHostError) return "I/O error " + std::to_string(HostNumber(code));
@@ -44,10 +44,30 @@ std::string FileIoMessage(int code) {
     }
 }
 
-std::string FailureDisplayText(std::string_view message) {
-    std::string text(message);
+std::string FailureDisplayText(std::string_view message, MessageEncoding encoding) {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(message.size() + 1);
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        } else if (encoding == MessageEncoding::Utf8 && byte == 0xC2 && i + 1 < message.size() &&
+                   static_cast<unsigned char>(message[i + 1]) < 0xA0 &&
+                   static_cast<unsigned char>(message[i + 1]) >= 0x80) {
+            // U+0080 to U+009F: the C1 controls, which some terminals obey.
+            const auto code = static_cast<unsigned char>(message[++i]);
+            text += "\\u00";
+            text += kHex[code >> 4];
+            text += kHex[code & 15];
+        } else {
+            text += message[i];
+        }
+    }
     // Compared as unsigned bytes: bytes above 127 count as codes above ".".
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text += '.';
     return text;
 }
 

@@ -41,10 +41,20 @@ class FileIoError : public ConversionFailure {
     int code_;
 };
 
-// An integer text (base unit or month value) is not valid.
+// An integer text (base unit or month value) is not valid. The text is
+// quoted as it reads: in the system's code page unless told otherwise.
 class IntegerTextError : public ConversionFailure {
   public:
-    explicit IntegerTextError(std::string_view text);
+    explicit IntegerTextError(std::string_view text,
+                              MessageEncoding encoding = MessageEncoding::SystemCodePage);
+};
+
+// A value file whose data ends inside a row: cut off while it was written or
+// downloaded, so its last value may be a part of one.
+class TruncatedFileError : public ConversionFailure {
+  public:
+    TruncatedFileError()
+        : ConversionFailure("The value file ends inside a row; download it again") {}
 };
 
 // The division by the base unit is impossible (base unit 0).
@@ -53,12 +63,27 @@ class PriceArithmeticError : public ConversionFailure {
     using ConversionFailure::ConversionFailure;
 };
 
+// A Fiscal Data export that cannot be converted: a record with a missing or
+// malformed field or one that repeats another, an answer that holds only one
+// page of the data set or no record at all, or a download that is damaged or
+// not such an export. Its message is UTF-8, since it may quote the export's
+// own text.
+class ExportError : public ConversionFailure {
+  public:
+    explicit ExportError(std::string message)
+        : ConversionFailure(std::move(message), MessageEncoding::Utf8) {}
+};
+
 // The message of a file failure code: the fixed texts of codes 2, 3, 4, 5,
 // 100, 101 and 106, and "I/O error N" for every other code.
 std::string FileIoMessage(int code);
 
 // The text a failure display shows: a "." is appended when the message is not
-// empty and its last byte has a code above that of ".". Shared by every front end.
-std::string FailureDisplayText(std::string_view message);
+// empty and its last byte has a code above that of "."; then every control
+// character is written out as \xNN (C0 controls and DEL, and in UTF-8 text the
+// C1 controls as \uNNNN), so that a text quoted from a file or a server can
+// neither drive a terminal nor vanish from a message box. Shared by every
+// front end.
+std::string FailureDisplayText(std::string_view message, MessageEncoding encoding);
 
 }  // namespace marrowick

@@ -58,4 +58,15 @@ constexpr int HostNumber(int code) noexcept {
 // The file system of the machine the program runs on.
 FileSystem& HostFileSystem();
 
+// Whether the host's `a` and `b` name one file: the same file (a link to it
+// included) where both exist, the same name where neither does. An empty
+// path is standard output, as for OpenForWriting.
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
+// Whether a file could be created or replaced at `path` on the host, judged
+// without touching it: 0, or the code its open would fail with (3 a missing
+// folder, 5 a folder, a read-only file or folder). An empty path is
+// standard output, which is always there.
+int CheckWritable(const std::string& path);
+
 }  // namespace marrowick

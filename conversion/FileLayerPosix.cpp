@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "conversion/FileLayer.h"
@@ -27,6 +29,12 @@ int Descriptor(FileHandle file) {
 bool IsFolder(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder a path names its file in.
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The codes of the conditions the messages name; any other error as it is.
@@ -49,11 +57,7 @@ int MapOpenError(int error, const std::string& path) {
     if (error == ENOTDIR) return 3;
     if (error == ENOENT) {
         // One error number for both: tell a missing file from a missing folder.
-        const auto slash = path.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
-                                                              : path.substr(0, slash);
-        return IsFolder(folder) ? 2 : 3;
+        return IsFolder(FolderOf(path)) ? 2 : 3;
     }
     return MapError(error);
 }
@@ -191,6 +195,38 @@ class PosixFileSystem final : public FileSystem {
 FileSystem& HostFileSystem() {
     static PosixFileSystem files;
     return files;
+}
+
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    const auto status = [](const std::string& path, struct stat& found) {
+        return path.empty() ? ::fstat(STDOUT_FILENO, &found) == 0
+                            : ::stat(path.c_str(), &found) == 0;
+    };
+    struct stat first {};
+    struct stat second {};
+    const bool firstExists = status(a, first);
+    const bool secondExists = status(b, second);
+    if (firstExists && secondExists) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    if (firstExists || secondExists || a.empty() || b.empty()) return false;
+    std::error_code error;
+    return std::filesystem::weakly_canonical(a, error) ==
+           std::filesystem::weakly_canonical(b, error);
+}
+
+int CheckWritable(const std::string& path) {
+    if (path.empty()) return 0;
+    if (path.find('\0') != std::string::npos) return UnmappedHostError(EINVAL);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) return 5;
+        return ::access(path.c_str(), W_OK) == 0 ? 0 : MapError(errno);
+    }
+    if (errno != ENOENT) return MapOpenError(errno, path);
+    const std::string folder = FolderOf(path);
+    if (!IsFolder(folder)) return 3;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : MapError(errno);
 }
 
 }  // namespace marrowick

@@ -87,6 +87,18 @@ int LongPathAware(std::wstring& path) {
     return 0;
 }
 
+// The full path of `path`, as the system completes it.
+bool FullName(const std::wstring& path, std::wstring& full) {
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return false;
+    std::wstring result(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, result.data(), nullptr);
+    if (length == 0 || length >= needed) return false;
+    result.resize(length);
+    full = std::move(result);
+    return true;
+}
+
 // Opens `path` letting others read it but not write it, unless `share` says
 // otherwise.
 int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file,
@@ -122,7 +134,7 @@ class Win32FileSystem final : public FileSystem {
         }
         const int code = Open(path, GENERIC_READ, OPEN_EXISTING, file);
         if (code == 0) reading_.push_back(file);
-        return code;
+        return code == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : code;
     }
 
     // CREATE_ALWAYS empties an existing file only once the open has passed the
@@ -145,7 +157,11 @@ class Win32FileSystem final : public FileSystem {
             ::CloseHandle(ToHandle(existing));
             if (same) return ERROR_SHARING_VIOLATION;
         }
-        return Open(path, GENERIC_WRITE, CREATE_ALWAYS, file);
+        const int code = Open(path, GENERIC_WRITE, CREATE_ALWAYS, file);
+        // Creating a file, "not found" and "no such drive" can only mean the
+        // folder or drive it is to go in.
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND
+                                                                           : code;
     }
 
     int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t& count) override {
@@ -204,6 +220,66 @@ class Win32FileSystem final : public FileSystem {
 FileSystem& HostFileSystem() {
     static Win32FileSystem files;
     return files;
+}
+
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    // Opened only to be looked at: no access, every share mode.
+    const auto look = [](const std::string& path, FileHandle& file) {
+        if (path.empty()) {
+            file = kStandardOutput;
+            return 0;
+        }
+        return Open(path, 0, OPEN_EXISTING, file,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    FILE_FLAG_BACKUP_SEMANTICS);
+    };
+    FileHandle first = 0;
+    FileHandle second = 0;
+    const bool firstExists = look(a, first) == 0;
+    const bool secondExists = look(b, second) == 0;
+    bool same = false;
+    if (firstExists && secondExists) {
+        BY_HANDLE_FILE_INFORMATION one{};
+        BY_HANDLE_FILE_INFORMATION other{};
+        same = FileIdentity(ToHandle(first), one) && FileIdentity(ToHandle(second), other) &&
+               SameFile(one, other);
+    } else if (!firstExists && !secondExists && !a.empty() && !b.empty()) {
+        // Neither there yet: the same full name, as the system compares names.
+        std::wstring one;
+        std::wstring other;
+        same = WidePath(a, one) == 0 && WidePath(b, other) == 0 && LongPathAware(one) == 0 &&
+               LongPathAware(other) == 0 && FullName(one, one) && FullName(other, other) &&
+               ::CompareStringOrdinal(one.c_str(), -1, other.c_str(), -1, TRUE) == CSTR_EQUAL;
+    }
+    for (const FileHandle file : {first, second}) {
+        if (file != 0 && file != kStandardOutput) ::CloseHandle(ToHandle(file));
+    }
+    return same;
+}
+
+int CheckWritable(const std::string& path) {
+    if (path.empty()) return 0;
+    std::wstring name;
+    if (const int code = WidePath(path, name); code != 0) return code;
+    if (const int code = LongPathAware(name); code != 0) return code;
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_ACCESS_DENIED;
+        return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? ERROR_ACCESS_DENIED : 0;
+    }
+    const int code = LastError();
+    if (code != ERROR_FILE_NOT_FOUND)
+        return code == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : code;
+    // The file is not there: its folder must be.
+    std::wstring full;
+    if (!FullName(name, full)) return LastError();
+    const auto separator = full.find_last_of(L"\\/");
+    const DWORD folder = separator == std::wstring::npos
+                             ? INVALID_FILE_ATTRIBUTES
+                             : ::GetFileAttributesW(full.substr(0, separator + 1).c_str());
+    return folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY) != 0
+               ? 0
+               : ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace marrowick

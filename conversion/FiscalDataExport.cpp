@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +14,9 @@
 
 #include "conversion/CsvReader.h"
 #include "conversion/ExportRecord.h"
+#include "conversion/JsonExportReader.h"
 #include "conversion/ReadBuffer.h"
+#include "conversion/ValueFileReader.h"
 
 namespace marrowick {
 namespace {
@@ -23,17 +24,35 @@ namespace {
 // The blanks before a JSON file's "{" or "[" and the header line of a CSV
 // download must lie within this many bytes; a longer head is a classic file's.
 constexpr std::size_t kHeadLimit = 8 * 1024;
-// A JSON file is parsed whole, so a larger one is refused unparsed: the whole
-// data set is a few megabytes.
+// The whole data set is about 22 MB of JSON; a file ten times larger is no
+// export of it.
 constexpr std::size_t kJsonLimit = std::size_t{256} << 20;
-// A JSON file is read in larger pieces than the classic file's blocks.
-constexpr std::size_t kJsonPiece = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr const char* kNotAnExport =
-    "This JSON file is not an export of the savings bond value data set";
+// What to download instead of a file that is not the data set.
+#define MARROWICK_DOWNLOAD_THE_DATA_SET \
+    "download that data set as JSON or CSV from fiscaldata.treasury.gov"
+constexpr const char* kJsonNotTheDataSet =
+    "This JSON file is not the Savings Bonds Value Files data "
+    "set; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kCsvNotTheDataSet =
+    "This CSV file is not the Savings Bonds Value Files data set; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kMarkup =
+    "This file is XML or a web page, not the Savings Bonds Value Files data "
+    "set; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kTooDeep =
+    "This JSON file nests its values deeper than the Savings Bonds Value Files data set "
+    "does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kTooLong =
+    "This JSON file holds a value of more than 1 MiB, which the Savings Bonds Value Files "
+    "data set never does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+#undef MARROWICK_DOWNLOAD_THE_DATA_SET
 
-using ColumnPlaces = std::array<std::size_t, kExportFieldCount>;
+// A first record with fewer of the data set's fields than this is a record
+// of another data set.
+constexpr std::size_t kFewestFields = kExportFieldCount / 2;
+
+using ColumnPlaces = std::array<std::size_t, kRecordFieldCount>;
 
 // ---- The bytes read ahead ----
 
@@ -67,68 +86,42 @@ class ReplaySource final : public ValueSource {
 
 // ---- JSON ----
 
+// The rows of a JSON export, made while the text was read (the members that
+// say whether the export is whole may come after the records), up to the
+// first bad record, whose failure then follows them.
 class JsonRows final : public ExportRows {
   public:
-    explicit JsonRows(nlohmann::json document)
-        : ExportRows(Names()), document_(std::move(document)), data_(document_.at("data")) {}
+    JsonRows(std::string rows, std::optional<ExportError> failure)
+        : rows_(std::move(rows)), failure_(std::move(failure)) {}
 
   protected:
-    int NextRecord(ExportCells& cells, bool& found) override {
-        found = next_ < data_.size();
-        if (!found) return 0;
-        // A record that is not an object has none of the fields.
-        const nlohmann::json& record = data_[next_++];
-        if (!record.is_object()) return 0;
-        for (std::size_t k = 0; k < kExportFieldCount; ++k) {
-            const auto value = record.find(kExportFields[k].name);
-            if (value == record.end()) continue;
-            // The answer holds strings; null has no text, and any other
-            // value is judged by its JSON text.
-            if (value->is_string()) {
-                cells[k] = value->get<std::string>();
-            } else if (value->is_null()) {
-                cells[k] = std::string();
-            } else {
-                cells[k] = value->dump();
-            }
+    int NextRow(std::string& row, bool& found) override {
+        found = next_ < rows_.size();
+        if (found) {
+            const std::size_t end = rows_.find('\n', next_) + 1;
+            row.assign(rows_, next_, end - next_);
+            next_ = end;
+        } else if (failure_) {
+            throw *failure_;
         }
         return 0;
     }
 
   private:
-    static ExportFieldNames Names() {
-        ExportFieldNames names;
-        for (std::size_t k = 0; k < kExportFieldCount; ++k) names[k] = kExportFields[k].name;
-        return names;
-    }
-
-    nlohmann::json document_;
-    const nlohmann::json& data_;
+    std::string rows_;
     std::size_t next_ = 0;
+    std::optional<ExportError> failure_;
 };
 
 // An answer that is one page of a larger result would price only part of
 // the bonds; it is refused before any line is written.
-void RefuseOnePage(const nlohmann::json& document) {
-    const std::size_t held = document.at("data").size();
-    std::optional<std::uint64_t> total;
-    if (const auto meta = document.find("meta"); meta != document.end() && meta->is_object()) {
-        const auto count = meta->find("total-count");
-        if (count != meta->end() && count->is_number_unsigned()) {
-            total = count->get<std::uint64_t>();
-        }
-    }
-    bool more = false;
-    if (const auto links = document.find("links"); links != document.end() && links->is_object()) {
-        const auto next = links->find("next");
-        more = next != links->end() && !next->is_null() &&
-               !(next->is_string() && next->get_ref<const std::string&>().empty());
-    }
-    if (total && *total > held) {
+void RefuseOnePage(const JsonExportShape& shape, std::size_t held) {
+    if (shape.totalCount && *shape.totalCount > held) {
         throw ExportError("This file holds " + std::to_string(held) + " of " +
-                          std::to_string(*total) + " records; download the whole data set");
+                          std::to_string(*shape.totalCount) +
+                          " records; download the whole data set");
     }
-    if (more) {
+    if (shape.nextPage) {
         throw ExportError("This file holds one page of " + std::to_string(held) +
                           " records; download the whole data set");
     }
@@ -152,27 +145,44 @@ std::string_view TrimBlanks(std::string_view text) {
 class CsvRows final : public ExportRows {
   public:
     CsvRows(ExportFieldNames names, ColumnPlaces columns, std::unique_ptr<ByteSource> records)
-        : ExportRows(std::move(names)),
+        : rules_(std::move(names)),
           columns_(columns),
           records_(std::move(records)),
           csv_(*records_) {}
 
   protected:
-    int NextRecord(ExportCells& cells, bool& found) override {
+    int NextRow(std::string& row, bool& found) override {
         if (const int code = csv_.Next(record_, found); code != 0 || !found) return code;
         // A short record lacks the fields beyond its last cell.
-        for (std::size_t k = 0; k < kExportFieldCount; ++k) {
+        ExportCells cells;
+        for (std::size_t k = 0; k < kRecordFieldCount; ++k) {
             if (columns_[k] < record_.size()) cells[k] = std::move(record_[columns_[k]]);
         }
+        row = rules_.Row(cells);
         return 0;
     }
 
   private:
+    ExportRowRules rules_;
     ColumnPlaces columns_;
     std::unique_ptr<ByteSource> records_;
     CsvReader csv_;
     std::vector<std::string> record_;
 };
+
+bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether `bytes`, the start of an input, can be the start of a value file's
+// first row: any series byte but a line end, then up to ten digits of its
+// head. A line end first is a blank row, which the classic reader ends at
+// before it reads any further.
+bool CanBeginARow(std::string_view bytes) {
+    constexpr std::size_t kHeadDigits = 10;
+    if (bytes.empty()) return true;
+    if (bytes[0] == '\r' || bytes[0] == '\n') return false;
+    const std::string_view head = bytes.substr(1, kHeadDigits);
+    return std::all_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // ---- Recognition ----
 
@@ -211,39 +221,64 @@ class Head {
     int failure_ = 0;  // a failed read ends the read-ahead
 };
 
-// The rows of a JSON input, which is read whole; anything but an export of
-// the data set is refused.
+// The rows of a JSON input, read as a stream; anything but an export of the
+// data set is refused.
 std::unique_ptr<ValueSource> JsonExport(Head& head, std::size_t start) {
-    char byte = 0;
-    const bool tooLarge = head.At(kJsonLimit, byte, kJsonPiece);
     if (head.Failure() != 0) throw FileIoError(head.Failure());
-    if (tooLarge) throw ExportError(kNotAnExport);
-    const std::string& bytes = head.Bytes();
-    nlohmann::json document;
+    ExportRowRules rules(DataSetFieldNames());
+    std::string rows;
+    std::optional<ExportError> failure;
+    std::size_t held = 0;
+    const auto record = [&](const ExportCells& cells) {
+        ++held;
+        // Past the first bad record only the count goes on.
+        if (failure) return;
+        const auto fields = static_cast<std::size_t>(
+            std::count_if(cells.begin(), cells.begin() + kExportFieldCount,
+                          [](const std::optional<std::string>& cell) { return cell.has_value(); }));
+        if (held == 1 && fields < kFewestFields) {
+            failure = ExportError(kJsonNotTheDataSet);
+            return;
+        }
+        try {
+            rows += rules.Row(cells);
+        } catch (const ExportError& bad) {
+            failure = bad;
+        }
+    };
+    const std::unique_ptr<ValueSource> text = head.Replay(start);
+    JsonExportShape shape;
     try {
-        document = nlohmann::json::parse(bytes.begin() + static_cast<long>(start), bytes.end());
-    } catch (const nlohmann::json::parse_error& error) {
-        // The parser counts bytes from 1, and one past the last when the
-        // input ended early: a download cut off.
-        const std::size_t at = start + error.byte;
-        throw ExportError(std::string("This JSON file is ") +
-                          (at > bytes.size() ? "cut off" : "damaged") + " at byte " +
-                          std::to_string(at) + "; download it again");
-    } catch (const nlohmann::json::exception&) {
-        // Well formed but beyond what the parser holds, such as a number
-        // past a double's range: no export of the data set looks like that.
-        throw ExportError(kNotAnExport);
+        shape = ReadJsonExport(*text, kJsonLimit, record);
+    } catch (const JsonExportProblem& problem) {
+        using Kind = JsonExportProblem::Kind;
+        const std::string at = std::to_string(start + problem.byte);
+        switch (problem.kind) {
+            case Kind::CutOff:
+                throw ExportError("This JSON file is cut off at byte " + at +
+                                  "; download it again");
+            case Kind::Damaged:
+                throw ExportError("This JSON file is damaged at byte " + at +
+                                  "; download it again");
+            case Kind::TooDeep:
+                throw ExportError(kTooDeep);
+            case Kind::TooLong:
+                throw ExportError(kTooLong);
+            case Kind::TooLarge:
+            case Kind::OutOfRange:
+                break;
+        }
+        // Well formed but beyond what any export holds.
+        throw ExportError(kJsonNotTheDataSet);
     }
-    const auto data = document.find("data");
-    if (!document.is_object() || data == document.end() || !data->is_array()) {
-        throw ExportError(kNotAnExport);
-    }
-    RefuseOnePage(document);
-    return std::make_unique<JsonRows>(std::move(document));
+    if (!shape.hasData) throw ExportError(kJsonNotTheDataSet);
+    RefuseOnePage(shape, held);
+    return std::make_unique<JsonRows>(std::move(rows), std::move(failure));
 }
 
 // Whether the header `line`, split at `separator`, names every column a row
-// needs; then `names` and `columns` tell how and where.
+// needs; then `names` and `columns` tell how and where (past the header's
+// end for a column it lacks that a row does not need).
 bool FindColumns(const std::string& line, char separator, ExportFieldNames& names,
                  ColumnPlaces& columns) {
     ReplaySource bytes(line, 0, nullptr);
@@ -251,15 +286,15 @@ bool FindColumns(const std::string& line, char separator, ExportFieldNames& name
     std::vector<std::string> header;
     bool found = false;
     reader.Next(header, found);
-    for (std::size_t k = 0; k < kExportFieldCount; ++k) {
+    for (std::size_t k = 0; k < kRecordFieldCount; ++k) {
         const auto column =
             std::find_if(header.begin(), header.end(), [&](const std::string& cell) {
                 const std::string_view name = TrimBlanks(cell);
-                return SameNameIgnoringCase(name, kExportFields[k].name) ||
-                       SameNameIgnoringCase(name, kExportFields[k].displayName);
+                return SameNameIgnoringCase(name, kRecordFields[k].name) ||
+                       SameNameIgnoringCase(name, kRecordFields[k].displayName);
             });
-        if (column == header.end()) return false;
-        names[k] = TrimBlanks(*column);
+        if (column == header.end() && k < kExportFieldCount) return false;
+        names[k] = column == header.end() ? kRecordFields[k].name : TrimBlanks(*column);
         columns[k] = static_cast<std::size_t>(column - header.begin());
     }
     return true;
@@ -293,18 +328,12 @@ std::unique_ptr<ValueSource> CsvExport(Head& head, std::size_t start) {
                               separators + " instead of commas; download it again as CSV");
         }
     }
+    // Columns named, but not the data set's: a download of another data set.
+    // A value file's row never holds a comma in its head.
+    if (line.find(',') != std::string::npos && !CanBeginARow(line)) {
+        throw ExportError(kCsvNotTheDataSet);
+    }
     return nullptr;
-}
-
-bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Whether `bytes`, the start of an input, can be the start of a value file's
-// first row: any series byte, then up to ten digits of its head.
-bool CanBeginARow(std::string_view bytes) {
-    constexpr std::size_t kHeadDigits = 10;
-    if (bytes.empty()) return true;
-    const std::string_view head = bytes.substr(1, kHeadDigits);
-    return std::all_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -321,6 +350,12 @@ std::unique_ptr<ValueSource> RecognizeValueFile(ByteSource& file) {
     while (first - start < kHeadLimit && head.At(first, byte) && IsJsonBlank(byte)) ++first;
     // No value file's row begins with either.
     if (head.Is(first, '{') || head.Is(first, '[')) return JsonExport(head, start);
+    // The site's XML download, or a web page saved in place of a download;
+    // "<" and the digits of a row's head would be a value file's.
+    if (char last = 0; head.Is(first, '<') && (head.At(first + 10, last) || head.Failure() == 0) &&
+                       !CanBeginARow(std::string_view(head.Bytes()).substr(first))) {
+        throw ExportError(kMarkup);
+    }
 
     if (auto rows = CsvExport(head, start)) return rows;
     // A read that failed before the input could be told apart is reported now,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace marrowick {
 
@@ -66,6 +67,12 @@ void ValueFileReader::ReadField(std::size_t maxLength, std::string& field) {
     }
 }
 
+bool ValueFileReader::CutByEnd(const std::string& field, std::size_t length) const noexcept {
+    // Stopped at a Ctrl-Z or at the physical end; a CR makes a short line,
+    // and a failed read leaves the block empty without the end of the file.
+    return field.size() < length && (position_ < count_ ? block_[position_] == kCtrlZ : endOfFile_);
+}
+
 void ValueFileReader::SkipToNextLine() {
     char byte;
     while (Peek(byte)) {
@@ -102,12 +109,15 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
     } else {
         record.seriesText.assign(1, record.seriesLetter);
     }
-    ReadField(4, record.valueYear);
-    pending_.Check();
-    ReadField(2, record.valueMonth);
-    pending_.Check();
-    ReadField(4, record.issueYear);
-    pending_.Check();
+    // A field that the end of the data cuts short is a file cut off while
+    // it was written or downloaded.
+    for (const auto& [field, length] : {std::pair{&record.valueYear, std::size_t{4}},
+                                        std::pair{&record.valueMonth, std::size_t{2}},
+                                        std::pair{&record.issueYear, std::size_t{4}}}) {
+        ReadField(length, *field);
+        pending_.Check();
+        if (CutByEnd(*field, length)) throw TruncatedFileError();
+    }
 }
 
 const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int month) {
@@ -118,9 +128,12 @@ const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int
         return text;
     }
     ReadField(6, text);
+    // Judged before the skip moves on.
+    const bool cut = CutByEnd(text, 6);
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();
     pending_.Check();
+    if (cut) throw TruncatedFileError();
     if (const std::string_view field = text; field == "NO PAY" || field == "      ") {
         text.assign(1, '0');
     }

@@ -36,15 +36,21 @@ class ValueFileReader {
     // Fills the series and the three head fields, checking after each read.
     // A line that starts with its line end (CR, CR LF or LF) is a blank row:
     // its series is that CR or LF, its line end is passed, and every field
-    // of the row, the month values included, is empty.
+    // of the row, the month values included, is empty. Throws
+    // TruncatedFileError when the end of the data cuts a field short.
     void ReadRecordHead(RedemptionRecord& record);
     // Fills and returns month value `month` (1 to 12) after its check; the
-    // twelfth also passes the rest of the line. "NO PAY" and six blanks read as "0".
+    // twelfth also passes the rest of the line. "NO PAY" and six blanks read
+    // as "0". Throws TruncatedFileError when the end of the data cuts the
+    // value short: a half-downloaded file would otherwise give a wrong price.
     const std::string& ReadMonthValue(RedemptionRecord& record, int month);
 
   private:
     // NextField into `field`, which it replaces.
     void ReadField(std::size_t maxLength, std::string& field);
+    // Right after a field read: whether the end of the data, not a line end
+    // or a failed read, stopped the field before its full length. Reads nothing.
+    bool CutByEnd(const std::string& field, std::size_t length) const noexcept;
     // The byte at the position, reading the next block when the block is
     // used up; false at the end of the data or after a failed read.
     bool Peek(char& byte);

@@ -1,71 +1,137 @@
-// The pages of a month's records from the Fiscal Data API, checked and joined
-// into one document.
+// The pages of a month's records from the Fiscal Data API, each read as a
+// stream into the records alone, then checked as a whole.
 #include "fetch/FetchRedemptionValues.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <unordered_set>
 
+#include "conversion/JsonExportReader.h"
 #include "fetch/FetchError.h"
-#include "fetch/HttpSession.h"
 
 namespace marrowick {
 namespace {
 
-// Key order kept, so the saved document reads as the API's answer does.
-using Json = nlohmann::ordered_json;
-
-constexpr std::string_view kDataSetPath = "/v2/accounting/od/sb_value";
-
-std::string DataSetUrl(const FetchOptions& options) {
-    std::string base = options.apiBase;
-    while (base.ends_with('/')) base.pop_back();
-    return base + std::string(kDataSetPath);
-}
+// The API's error message is quoted up to this many bytes.
+constexpr std::size_t kQuotedErrorLimit = 300;
 
 [[noreturn]] void NotTheDataSet() {
     throw FetchError("The server's answer is not the Savings Bonds Value Files data set");
 }
 
-// The API's own words on a failed request: {"error": ..., "message": ...}.
+// An answer's body as a byte source.
+class BodySource final : public ByteSource {
+  public:
+    explicit BodySource(const std::string& body) noexcept : body_(body) {}
+    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
+        count = std::min(capacity, body_.size() - position_);
+        body_.copy(buffer, count, position_);
+        position_ += count;
+        return 0;
+    }
+
+  private:
+    const std::string& body_;
+    std::size_t position_ = 0;
+};
+
+// `text` cut to `limit` bytes at most, never inside a UTF-8 sequence.
+std::string Cut(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit - 3;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+// The members "error" and "message" of an error answer's top object,
+// nothing else kept.
+class ErrorWords {
+  public:
+    using Json = nlohmann::json;
+    bool null() { return Value(); }
+    bool boolean(bool) { return Value(); }
+    bool number_integer(Json::number_integer_t) { return Value(); }
+    bool number_unsigned(Json::number_unsigned_t) { return Value(); }
+    bool number_float(Json::number_float_t, const std::string&) { return Value(); }
+    bool binary(Json::binary_t&) { return Value(); }
+    bool string(std::string& text) {
+        if (depth_ == 1 && key_ != nullptr) *key_ = Cut(text, kQuotedErrorLimit);
+        return Value();
+    }
+    bool start_object(std::size_t) { return ++depth_ < kJsonDepthLimit; }
+    bool start_array(std::size_t) { return ++depth_ < kJsonDepthLimit; }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(std::string& name) {
+        key_ = depth_ != 1         ? nullptr
+               : name == "error"   ? &error
+               : name == "message" ? &message
+                                   : nullptr;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+    std::string error;
+    std::string message;
+
+  private:
+    bool Value() {
+        key_ = nullptr;
+        return true;
+    }
+    bool Close() {
+        --depth_;
+        return Value();
+    }
+    std::size_t depth_ = 0;
+    std::string* key_ = nullptr;
+};
+
+// The API's own words on a failed request: {"error": ..., "message": ...},
+// cut to a readable length; none from a body too large to be such words.
 std::string ApiErrorText(const std::string& body) {
-    const Json answer = Json::parse(body, nullptr, false);
-    if (!answer.is_object()) return {};
+    constexpr std::size_t kLargestErrorBody = std::size_t{2} << 20;
+    if (body.size() > kLargestErrorBody) return {};
+    ErrorWords words;
+    if (!nlohmann::json::sax_parse(body.begin(), body.end(), &words)) return {};
     std::string text;
-    for (const char* key : {"error", "message"}) {
-        const auto field = answer.find(key);
-        if (field == answer.end() || !field->is_string()) continue;
-        const std::string& part = field->get_ref<const std::string&>();
-        if (part.empty()) continue;
+    for (const std::string* part : {&words.error, &words.message}) {
+        if (part->empty()) continue;
         if (!text.empty()) text += text.ends_with('.') ? " " : ": ";
-        text += part;
+        text += *part;
     }
     return text;
 }
 
 // One answer of the data set's endpoint: a JSON object with a "data" array
-// and the total count in "meta". Anything else is refused.
-Json GetPage(HttpSession& session, const std::string& url) {
-    HttpAnswer answer = session.Get(url);
+// of records and the total count in "meta", read as a stream; each record
+// goes to `record`. Anything else is refused.
+JsonExportShape ReadPage(HttpSession& session, const std::string& url,
+                         const std::function<void(const ExportCells&)>& record) {
+    const HttpAnswer answer = session.Get(url);
     if (answer.status != 200) {
         const std::string apiText = ApiErrorText(answer.body);
         throw FetchError("The server answered with HTTP status " + std::to_string(answer.status) +
                          (apiText.empty() ? "" : ": " + apiText));
     }
-    Json page = Json::parse(answer.body, nullptr, false);
-    if (!page.is_object()) NotTheDataSet();
-    const auto data = page.find("data");
-    const auto meta = page.find("meta");
-    if (data == page.end() || !data->is_array() || meta == page.end() || !meta->is_object())
+    BodySource body(answer.body);
+    JsonExportShape shape;
+    try {
+        shape = ReadJsonExport(body, answer.body.size() + 1, record);
+    } catch (const JsonExportProblem& problem) {
+        // A connection closed early where the server gave no length ends the
+        // body where the JSON does not.
+        if (problem.kind == JsonExportProblem::Kind::CutOff) {
+            throw FetchError("The download was cut off: the server's answer ends after " +
+                             std::to_string(answer.body.size()) + " bytes, inside its data");
+        }
         NotTheDataSet();
-    const auto total = meta->find("total-count");
-    if (total == meta->end() || !total->is_number_unsigned()) NotTheDataSet();
-    for (const Json& record : *data) {
-        if (!record.is_object()) NotTheDataSet();
     }
-    return page;
-}
-
-std::uint64_t TotalCount(const Json& page) {
-    return page["meta"]["total-count"].get<std::uint64_t>();
+    if (!shape.hasData || !shape.totalCount) NotTheDataSet();
+    return shape;
 }
 
 [[noreturn]] void DoesNotAddUp(std::uint64_t announced, std::string_view what) {
@@ -73,79 +139,118 @@ std::uint64_t TotalCount(const Json& page) {
                      std::to_string(announced) + " records " + std::string(what));
 }
 
+bool IsDigits(const std::optional<std::string>& text) {
+    return text && !text->empty() && text->size() <= 18 &&
+           text->find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A record's period as its own year and month fields give it, when they are
+// as the data set writes them; 0 otherwise (the conversion names the field).
+unsigned OwnPeriod(const ExportCells& cells) {
+    if (!IsDigits(cells[kRedemptionYear]) || cells[kRedemptionYear]->size() != 4 ||
+        !IsDigits(cells[kRedemptionMonth]) || cells[kRedemptionMonth]->size() > 2)
+        return 0;
+    return static_cast<unsigned>(std::stoul(*cells[kRedemptionYear]) * 100 +
+                                 std::stoul(*cells[kRedemptionMonth]));
+}
+
+std::string PeriodText(unsigned period) {
+    const std::string month = std::to_string(period % 100);
+    return std::to_string(period / 100) + "-" + (month.size() == 1 ? "0" : "") + month;
+}
+
 }  // namespace
 
-bool IsRedemptionPeriod(std::string_view text) {
-    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-    if (text.size() != 7 || text[4] != '-') return false;
-    for (const std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u}) {
-        if (!digit(i)) return false;
-    }
-    const int month = (text[5] - '0') * 10 + (text[6] - '0');
-    return month >= 1 && month <= 12;
+bool IsRedemptionPeriod(std::string_view text) { return PeriodNumber(std::string(text)) != 0; }
+
+std::string LatestRedemptionPeriod(HttpSession& session) {
+    std::optional<std::string> period;
+    bool first = true;
+    ReadPage(session,
+             DataSetUrl(session.Options().apiBase,
+                        "fields=redemp_period&sort=-redemp_period&page%5Bsize%5D=1"),
+             [&](const ExportCells& cells) {
+                 if (first) period = cells[kPeriod];
+                 first = false;
+             });
+    if (first) throw FetchError("The server publishes no savings bond values");
+    if (!period || !IsRedemptionPeriod(*period)) NotTheDataSet();
+    return *period;
 }
 
-std::string LatestRedemptionPeriod(const FetchOptions& options) {
-    HttpSession session(options);
-    const Json page = GetPage(session, DataSetUrl(options) +
-                                           "?fields=redemp_period&sort=-redemp_period"
-                                           "&page%5Bsize%5D=1");
-    const Json& data = page["data"];
-    if (data.empty()) throw FetchError("The server publishes no savings bond values");
-    const auto period = data[0].find("redemp_period");
-    if (period == data[0].end() || !period->is_string() ||
-        !IsRedemptionPeriod(period->get_ref<const std::string&>()))
-        NotTheDataSet();
-    return period->get<std::string>();
-}
-
-std::string FetchRedemptionValues(std::string_view period, const FetchOptions& options) {
-    HttpSession session(options);
+FetchedValues FetchRedemptionValues(std::string_view period, HttpSession& session) {
+    const FetchOptions& options = session.Options();
+    const unsigned asked = PeriodNumber(std::string(period));
+    // The data set's own order, so that pages split one order and no record
+    // falls between two of them.
     const std::string query =
-        DataSetUrl(options) + "?filter=redemp_period:eq:" + std::string(period) +
-        "&page%5Bsize%5D=" + std::to_string(options.pageSize) + "&page%5Bnumber%5D=";
-    Json meta;
-    Json records = Json::array();
+        "filter=redemp_period:eq:" + std::string(period) +
+        "&sort=redemp_period,src_line_nbr&page%5Bsize%5D=" + std::to_string(options.pageSize) +
+        "&page%5Bnumber%5D=";
+    FetchedValues values;
     std::uint64_t total = 0;
-    for (std::uint64_t number = 1; number == 1 || records.size() < total; ++number) {
-        Json page = GetPage(session, query + std::to_string(number));
-        const std::uint64_t pageTotal = TotalCount(page);
-        Json& data = page["data"];
+    const auto record = [&](const ExportCells& cells) {
+        const unsigned filed = PeriodNumber(cells[kPeriod].value_or(""));
+        if (filed == 0 || !IsDigits(cells[kLineNumber])) NotTheDataSet();
+        const unsigned own = OwnPeriod(cells);
+        if (filed != asked || (own != 0 && own != asked)) {
+            throw FetchError("The server sent values for " +
+                             PeriodText(filed != asked ? filed : own) +
+                             ", which were not asked for");
+        }
+        // Records beyond the total of the first page are refused as they
+        // come, not kept.
+        if (values.Size() == total) DoesNotAddUp(total, "and sent more");
+        values.Add(cells);
+    };
+    for (std::uint64_t number = 1; number == 1 || values.Size() < total; ++number) {
+        if (number > options.maxPages) {
+            throw FetchError("The server's answer needs more than " +
+                             std::to_string(options.maxPages) +
+                             " pages; it sends too few records a page");
+        }
+        const std::size_t before = values.Size();
+        if (number == 1) total = UINT64_MAX;
+        const JsonExportShape page =
+            ReadPage(session, DataSetUrl(options.apiBase, query + std::to_string(number)), record);
+        const std::uint64_t pageTotal = *page.totalCount;
         if (number == 1) {
             total = pageTotal;
-            meta = std::move(page["meta"]);
-            if (total == 0 && data.empty()) {
+            if (total == 0 && values.Size() == 0) {
                 throw FetchError("No savings bond values are published for " + std::string(period));
+            }
+            // More than the pages allowed can hold is no answer to wait for.
+            if (total > options.maxPages * options.pageSize) {
+                throw FetchError("The server announced " + std::to_string(total) +
+                                 " records, more than " + std::to_string(options.maxPages) +
+                                 " pages of " + std::to_string(options.pageSize) + " hold");
             }
         } else if (pageTotal != total) {
             DoesNotAddUp(total, "on its first page and " + std::to_string(pageTotal) + " on page " +
                                     std::to_string(number));
         }
         // A page without records before the total would ask forever.
-        if (data.empty()) DoesNotAddUp(total, "and sent " + std::to_string(records.size()));
-        for (Json& record : data) records.push_back(std::move(record));
-        if (records.size() > total) {
-            DoesNotAddUp(total, "and sent " + std::to_string(records.size()));
-        }
-        if (options.progress) options.progress(records.size(), total);
+        if (values.Size() == before)
+            DoesNotAddUp(total, "and sent " + std::to_string(values.Size()));
+        if (values.Size() > total) DoesNotAddUp(total, "and sent " + std::to_string(values.Size()));
+        if (options.progress) options.progress(values.Size(), total);
     }
 
-    // One page holding the whole, as the API answers a page size that takes
-    // them all: the export reader reads it as a whole download.
-    const std::uint64_t count = records.size();
-    meta["count"] = count;
-    meta["total-count"] = count;
-    meta["total-pages"] = 1;
-    const std::string onePage = "&page%5Bnumber%5D=1&page%5Bsize%5D=" + std::to_string(count);
-    Json whole;
-    whole["data"] = std::move(records);
-    whole["meta"] = std::move(meta);
-    whole["links"] = Json{{"self", onePage},
-                          {"first", onePage},
-                          {"prev", nullptr},
-                          {"next", nullptr},
-                          {"last", onePage}};
-    return whole.dump();
+    values.Sort();
+    // A page sent twice (and another never) keeps the count and hides in the
+    // order: the same period, series and issue year come twice.
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < values.Size(); ++i) {
+        const ExportCells cells = values.At(i);
+        const std::string key = cells[kPeriod].value_or("") + '\n' + cells[kSeries].value_or("") +
+                                '\n' + cells[kIssueYear].value_or("");
+        if (!seen.insert(key).second) {
+            throw FetchError("The server sent the values of series " + cells[kSeries].value_or("") +
+                             " issued in " + cells[kIssueYear].value_or("") + " for " +
+                             cells[kPeriod].value_or("") + " twice");
+        }
+    }
+    return values;
 }
 
 }  // namespace marrowick

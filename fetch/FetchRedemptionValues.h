@@ -1,12 +1,13 @@
 #pragma once
 
-// Downloading a month's redemption values from the Fiscal Data API as one
-// JSON document that converts as a whole download of the data set does.
+// Downloading a month's redemption values from the Fiscal Data API, page by
+// page, checked as a whole before anything is written.
 
 #include <string>
 #include <string_view>
 
-#include "fetch/FetchOptions.h"
+#include "fetch/FetchedValues.h"
+#include "fetch/HttpSession.h"
 
 namespace marrowick {
 
@@ -14,14 +15,16 @@ namespace marrowick {
 bool IsRedemptionPeriod(std::string_view text);
 
 // The newest redemption period the API publishes. Throws FetchError.
-std::string LatestRedemptionPeriod(const FetchOptions& options);
+std::string LatestRedemptionPeriod(HttpSession& session);
 
-// Every record of `period`, page by page until the records number the
-// answer's total count, as one JSON document: {"data": all records in order,
-// "meta": the first page's with the counts of the whole, "links": one page,
-// no next}. Throws FetchError when a request fails, an answer is not the
-// data set's JSON, the period has no records, or the count does not add up;
-// nothing is returned then.
-std::string FetchRedemptionValues(std::string_view period, const FetchOptions& options);
+// Every record of `period`, asked for in the data set's own order (period,
+// then line number) page by page until the records number the answer's
+// total count, and put in that order whatever order they came in. Throws
+// FetchError when a request fails, an answer is not the data set's JSON or is
+// cut off, the period has no records, a record is of another period, two
+// records hold the same period, series and issue year, the count does not
+// add up, or the download passes a bound of the session's options (pages,
+// bytes, time); nothing is returned then.
+FetchedValues FetchRedemptionValues(std::string_view period, HttpSession& session);
 
 }  // namespace marrowick

@@ -1,9 +1,12 @@
 // HTTP GET over libcurl: the options every request of a download shares, the
-// failure messages, and the one retry.
+// redirects it follows, the failure messages, the one retry and the bounds.
 #include "fetch/HttpSession.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <new>
+#include <optional>
 #include <thread>
 
 #include "fetch/FetchError.h"
@@ -11,23 +14,58 @@
 namespace marrowick {
 namespace {
 
-// As much as the export reader takes in (a whole month is a few hundred KiB).
-constexpr std::size_t kMaxAnswerBytes = std::size_t{256} << 20;
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+constexpr std::string_view kDataSetPath = "/v2/accounting/od/sb_value";
+// Redirects followed for one request.
+constexpr int kMaxRedirects = 5;
+// A server's address is quoted in a message up to this many bytes.
+constexpr std::size_t kQuotedUrlLimit = 200;
 
 struct Body {
     std::string bytes;
-    bool tooLarge = false;
+    std::size_t budget = 0;  // bytes that may still arrive
+    bool overBudget = false;
+    bool outOfMemory = false;
+    // When a byte last arrived, and how long a request may go without one.
+    Clock::time_point lastArrival = Clock::now();
+    curl_off_t arrived = 0;
+    milliseconds stallTimeout{0};
+    bool stalled = false;
 };
 
+// libcurl calls it from C: nothing may leave it as an exception.
 std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* target) {
     Body& body = *static_cast<Body*>(target);
     const std::size_t bytes = size * count;
-    if (body.bytes.size() + bytes > kMaxAnswerBytes) {
-        body.tooLarge = true;
+    if (bytes > body.budget - body.bytes.size()) {
+        body.overBudget = true;
         return 0;  // ends the transfer
     }
-    body.bytes.append(data, bytes);
+    try {
+        body.bytes.append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        body.outOfMemory = true;
+        return 0;
+    }
     return bytes;
+}
+
+// Called by libcurl while a request runs, about once a second when nothing
+// arrives: ends a request that has received nothing for the stall time.
+int WatchForStall(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    Body& body = *static_cast<Body*>(target);
+    const Clock::time_point now = Clock::now();
+    if (received != body.arrived) {
+        body.arrived = received;
+        body.lastArrival = now;
+    } else if (now - body.lastArrival >= body.stallTimeout) {
+        body.stalled = true;
+        return 1;  // ends the transfer
+    }
+    return 0;
 }
 
 void InitialiseCurlOnce() {
@@ -39,17 +77,109 @@ void InitialiseCurlOnce() {
     }
 }
 
+// The URL handle of libcurl's URL interface, released on every way out.
+class Url {
+  public:
+    Url() : url_(curl_url()) {
+        if (url_ == nullptr) throw std::bad_alloc();
+    }
+    ~Url() { curl_url_cleanup(url_); }
+    Url(const Url&) = delete;
+    Url& operator=(const Url&) = delete;
+
+    CURLUcode Set(CURLUPart part, const char* text, unsigned flags = 0) {
+        return curl_url_set(url_, part, text, flags);
+    }
+    // The part's text, or nothing when the URL has no such part.
+    std::optional<std::string> Get(CURLUPart part) const {
+        char* text = nullptr;
+        if (curl_url_get(url_, part, &text, 0) != CURLUE_OK || text == nullptr) return {};
+        std::string copy(text);
+        curl_free(text);
+        return copy;
+    }
+
+  private:
+    CURLU* url_;
+};
+
+std::string QuotedUrl(std::string url) {
+    if (url.size() > kQuotedUrlLimit) url = url.substr(0, kQuotedUrlLimit - 3) + "...";
+    return url;
+}
+
+bool IsRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 }  // namespace
+
+std::string ByteCountText(std::size_t bytes) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string DurationText(milliseconds duration) {
+    const auto ms = duration.count();
+    const auto count = [](long long n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
+    if (ms % 60000 == 0 && ms >= 60000) return count(ms / 60000, "minute");
+    if (ms % 1000 == 0 && ms >= 1000) return count(ms / 1000, "second");
+    return std::to_string(ms) + " ms";
+}
+
+std::string DataSetUrl(std::string_view apiBase, std::string_view query) {
+    const std::string base(apiBase);
+    Url url;
+    // Any scheme is parsed here, so that only the two below are let through.
+    const std::optional<std::string> scheme =
+        url.Set(CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+            ? url.Get(CURLUPART_SCHEME)
+            : std::nullopt;
+    if (scheme != "http" && scheme != "https") {
+        throw FetchError("The API address is not an http:// or https:// address: " +
+                         QuotedUrl(base));
+    }
+    std::string path = url.Get(CURLUPART_PATH).value_or("/");
+    while (path.ends_with('/')) path.pop_back();
+    path += kDataSetPath;
+    const std::optional<std::string> ownQuery = url.Get(CURLUPART_QUERY);
+    if (url.Set(CURLUPART_PATH, path.c_str()) != CURLUE_OK ||
+        url.Set(CURLUPART_FRAGMENT, nullptr) != CURLUE_OK ||
+        url.Set(CURLUPART_QUERY, nullptr) != CURLUE_OK) {
+        throw FetchError("The API address is not an http:// or https:// address: " +
+                         QuotedUrl(base));
+    }
+    // The query goes on as given, after any the address has of its own.
+    return url.Get(CURLUPART_URL).value_or(std::string()) + "?" +
+           (ownQuery ? *ownQuery + "&" : std::string()) + std::string(query);
+}
 
 struct HttpSession::Handle {
     CURL* curl = nullptr;
+    // Lives as long as the handle that writes into it.
+    char reason[CURL_ERROR_SIZE] = "";
     ~Handle() {
         if (curl != nullptr) curl_easy_cleanup(curl);
+    }
+
+    // Sets an option that a safe download needs; a libcurl that refuses one
+    // (too old, or built without it) is not used.
+    template <typename Value>
+    void Set(CURLoption option, Value value, const char* name) {
+        const CURLcode result = curl_easy_setopt(curl, option, value);
+        if (result != CURLE_OK) {
+            throw FetchError(std::string("The download cannot start: this libcurl (") +
+                             curl_version_info(CURLVERSION_NOW)->version + ") refuses " + name +
+                             ": " + curl_easy_strerror(result));
+        }
     }
 };
 
 HttpSession::HttpSession(const FetchOptions& options)
-    : options_(options), handle_(std::make_unique<Handle>()) {
+    : options_(options), handle_(std::make_unique<Handle>()), started_(Clock::now()) {
     InitialiseCurlOnce();
     handle_->curl = curl_easy_init();
     if (handle_->curl == nullptr) throw FetchError("The download cannot start: out of memory");
@@ -58,46 +188,105 @@ HttpSession::HttpSession(const FetchOptions& options)
 HttpSession::~HttpSession() = default;
 
 HttpAnswer HttpSession::Get(const std::string& url) {
-    CURL* curl = handle_->curl;
+    std::string target = url;
+    for (int redirects = 0;; ++redirects) {
+        HttpAnswer answer = Request(target);
+        if (!IsRedirect(answer.status)) return answer;
+        char* location = nullptr;
+        curl_easy_getinfo(handle_->curl, CURLINFO_REDIRECT_URL, &location);
+        if (location == nullptr) return answer;
+        const std::string next(location);
+        // Only to an encrypted address: a redirect must not take the
+        // download off HTTPS, nor to another protocol.
+        Url parsed;
+        const std::optional<std::string> scheme =
+            parsed.Set(CURLUPART_URL, next.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+                ? parsed.Get(CURLUPART_SCHEME)
+                : std::nullopt;
+        if (scheme != "https") {
+            throw FetchError(
+                "The server redirected the download to an unencrypted address, which is "
+                "refused: " +
+                QuotedUrl(next));
+        }
+        if (redirects == kMaxRedirects) {
+            throw FetchError("The server redirected the download more than " +
+                             std::to_string(kMaxRedirects) + " times");
+        }
+        target = next;
+    }
+}
+
+HttpAnswer HttpSession::Request(const std::string& url) {
+    Handle& handle = *handle_;
+    CURL* curl = handle.curl;
+    const auto remaining = [&] {
+        return options_.deadline - duration_cast<milliseconds>(Clock::now() - started_);
+    };
+    const auto pastDeadline = [&] {
+        return FetchError("The download took longer than " + DurationText(options_.deadline) +
+                          " and was stopped");
+    };
     for (int attempt = 1;; ++attempt) {
+        const milliseconds left = remaining();
+        if (left <= milliseconds(0)) throw pastDeadline();
+        const milliseconds timeout = std::min(options_.timeout, left);
+
         Body body;
-        char reason[CURL_ERROR_SIZE] = "";
+        body.budget = options_.maxBytes - std::min(bytes_, options_.maxBytes);
+        handle.reason[0] = '\0';
         curl_easy_reset(curl);
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        // Only the two web protocols, and a redirect only to HTTPS: the
-        // address may come from the command line, and a redirect must not
-        // take the download off an encrypted connection.
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT,
-                         "marrowick/" MARROWICK_VERSION " (marrowick-convert)");
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(options_.connectTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+        handle.Set(CURLOPT_ERRORBUFFER, handle.reason, "CURLOPT_ERRORBUFFER");
+        handle.Set(CURLOPT_URL, url.c_str(), "CURLOPT_URL");
+        // Only the two web protocols: the address may come from the command
+        // line. Redirects are followed above, where their target is checked.
+        handle.Set(CURLOPT_PROTOCOLS_STR, "http,https", "CURLOPT_PROTOCOLS_STR");
+        handle.Set(CURLOPT_FOLLOWLOCATION, 0L, "CURLOPT_FOLLOWLOCATION");
+        handle.Set(CURLOPT_SSL_VERIFYPEER, 1L, "CURLOPT_SSL_VERIFYPEER");
+        handle.Set(CURLOPT_SSL_VERIFYHOST, 2L, "CURLOPT_SSL_VERIFYHOST");
+        if (!options_.caFile.empty()) {
+            handle.Set(CURLOPT_CAINFO, options_.caFile.c_str(), "CURLOPT_CAINFO");
+        }
+        handle.Set(CURLOPT_USERAGENT, "marrowick/" MARROWICK_VERSION " (marrowick-convert)",
+                   "CURLOPT_USERAGENT");
+        handle.Set(CURLOPT_ACCEPT_ENCODING, "", "CURLOPT_ACCEPT_ENCODING");
+        handle.Set(CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::min(options_.connectTimeout, timeout).count()),
+                   "CURLOPT_CONNECTTIMEOUT_MS");
+        handle.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()), "CURLOPT_TIMEOUT_MS");
+        // A request that receives nothing for the stall time ends.
+        body.stallTimeout = options_.stallTimeout;
+        handle.Set(CURLOPT_XFERINFOFUNCTION, WatchForStall, "CURLOPT_XFERINFOFUNCTION");
+        handle.Set(CURLOPT_XFERINFODATA, &body, "CURLOPT_XFERINFODATA");
+        handle.Set(CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS");
         // Timeouts without signals: the process may have other threads.
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        handle.Set(CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
+        handle.Set(CURLOPT_WRITEFUNCTION, AppendToBody, "CURLOPT_WRITEFUNCTION");
+        handle.Set(CURLOPT_WRITEDATA, &body, "CURLOPT_WRITEDATA");
 
         const CURLcode result = curl_easy_perform(curl);
+        if (body.outOfMemory) throw std::bad_alloc();
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        const bool retryable =
-            result == CURLE_OPERATION_TIMEDOUT || (result == CURLE_OK && status >= 500);
+        const bool timedOut = result == CURLE_OPERATION_TIMEDOUT || body.stalled;
+        if (timedOut && remaining() <= milliseconds(0)) throw pastDeadline();
+        const bool retryable = timedOut || (result == CURLE_OK && status >= 500);
         if (retryable && attempt == 1) {
-            std::this_thread::sleep_for(options_.retryPause);
+            std::this_thread::sleep_for(
+                std::min(options_.retryPause, std::max(remaining(), milliseconds(0))));
             continue;
         }
-        if (result == CURLE_OK) return {status, std::move(body.bytes)};
+        if (result == CURLE_OK) {
+            bytes_ += body.bytes.size();
+            return {status, std::move(body.bytes)};
+        }
 
-        if (body.tooLarge) throw FetchError("The server's answer is larger than 256 MiB");
-        const std::string why = reason[0] != '\0' ? reason : curl_easy_strerror(result);
+        if (body.overBudget) {
+            throw FetchError("The server's answers are larger than " +
+                             ByteCountText(options_.maxBytes) + " together");
+        }
+        const std::string why =
+            handle.reason[0] != '\0' ? handle.reason : curl_easy_strerror(result);
         switch (result) {
             case CURLE_COULDNT_RESOLVE_PROXY:
             case CURLE_COULDNT_RESOLVE_HOST:
@@ -107,6 +296,12 @@ HttpAnswer HttpSession::Get(const std::string& url) {
             case CURLE_UNSUPPORTED_PROTOCOL:
             case CURLE_URL_MALFORMAT:
                 throw FetchError("Cannot reach the server: " + why);
+            case CURLE_ABORTED_BY_CALLBACK:
+                if (body.stalled) {
+                    throw FetchError("The server stopped sending: nothing arrived for " +
+                                     DurationText(options_.stallTimeout));
+                }
+                throw FetchError("The download failed: " + why);
             case CURLE_OPERATION_TIMEDOUT:
                 throw FetchError("The server did not answer in time: " + why);
             case CURLE_PARTIAL_FILE:

@@ -1,10 +1,13 @@
 #pragma once
 
-// HTTP GET requests over libcurl, with the timeouts and the one retry of a
-// download.
+// HTTP GET requests over libcurl, with the timeouts, the one retry and the
+// bounds of a whole download.
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fetch/FetchOptions.h"
 
@@ -15,25 +18,47 @@ struct HttpAnswer {
     std::string body;
 };
 
-// One connection's worth of requests (libcurl reuses the connection between
-// pages). HTTPS is verified against the system's certificates, the usual
-// proxy variables apply, and only http and https are spoken.
+// The address of the data set's endpoint below `apiBase` with `query`
+// (already encoded) after any query the base has; its fragment is dropped.
+// Throws FetchError when `apiBase` is not an http:// or https:// address.
+std::string DataSetUrl(std::string_view apiBase, std::string_view query);
+
+// One download's requests (libcurl reuses the connection between pages).
+// HTTPS is verified against the system's certificates, the usual proxy
+// variables apply, only http and https are spoken, and a redirect is
+// followed only to https. The session's deadline and byte budget cover every
+// request made through it.
 class HttpSession {
   public:
+    // Throws FetchError when libcurl cannot start or lacks what a safe
+    // download needs. The session keeps its own copy of `options`.
     explicit HttpSession(const FetchOptions& options);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
+    const FetchOptions& Options() const noexcept { return options_; }
+
     // The answer to a GET of `url`, whatever its status. A request that runs
-    // out of time or is answered with a 5xx status is made once more after
-    // the retry pause. Throws FetchError when no complete answer arrives.
+    // out of time or stalls, or is answered with a 5xx status, is made once
+    // more after the retry pause. Throws FetchError when no complete answer
+    // arrives, when the answers together pass the byte budget, or when the
+    // download passes its deadline.
     HttpAnswer Get(const std::string& url);
 
   private:
     struct Handle;
-    const FetchOptions& options_;
+    HttpAnswer Request(const std::string& url);
+
+    FetchOptions options_;
     std::unique_ptr<Handle> handle_;
+    std::chrono::steady_clock::time_point started_;
+    std::size_t bytes_ = 0;
 };
+
+// "15 minutes", "60 seconds", "300 ms": a bound as its message names it.
+std::string DurationText(std::chrono::milliseconds duration);
+// "256 MiB", "1000 bytes".
+std::string ByteCountText(std::size_t bytes);
 
 }  // namespace marrowick

@@ -17,10 +17,13 @@
 #include <QShortcut>
 #include <QSpacerItem>
 #include <QWindow>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+#include "conversion/SystemCodePage.h"
 #include "ui/Help.h"
 #include "ui/ShellRules.h"
 #include "ui/ToolkitSettings.h"
@@ -242,8 +245,13 @@ void TForm1::Button1Click() {
     if (!Choose(FileDialog(SaveDialog1, true), lastSavePath_, output)) return;
 
     const WaitCursor waiting;
-    ConvertValueFile(PathBytes(input), PathBytes(output),
-                     ComboBox1->currentText().toLocal8Bit().toStdString(), files_);
+    // The base unit in the system's code page, as a value file's bytes read;
+    // a character it lacks is not guessed at: the UTF-8 text goes instead,
+    // and the conversion refuses it quoted as typed.
+    const std::string typed = ComboBox1->currentText().toStdString();
+    const std::optional<std::string> baseUnit = SystemCodePageText(typed);
+    ConvertValueFile(PathBytes(input), PathBytes(output), baseUnit.value_or(typed), files_,
+                     baseUnit ? MessageEncoding::SystemCodePage : MessageEncoding::Utf8);
 }
 
 void TForm1::Label1Click() {
@@ -256,13 +264,15 @@ void RunGuarded(const std::function<void()>& handler) {
         handler();
     } catch (const ConversionFailure& failure) {
         ShowFailure(failure.Message(), failure.Encoding());
+    } catch (const std::bad_alloc&) {
+        ShowFailure("Out of memory", MessageEncoding::Utf8);
     } catch (const std::exception& failure) {
         ShowFailure(failure.what());
     }
 }
 
 QString MessageText(const std::string& message, MessageEncoding encoding) {
-    const std::string text = FailureDisplayText(message);
+    const std::string text = FailureDisplayText(message, encoding);
     const auto size = static_cast<qsizetype>(text.size());
     return encoding == MessageEncoding::Utf8 ? QString::fromUtf8(text.data(), size)
                                              : QString::fromLocal8Bit(text.data(), size);

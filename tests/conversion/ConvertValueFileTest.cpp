@@ -102,6 +102,13 @@ TEST_F(ConvertValueFileTest, ConvertsRowsAndStopsAtTheFirstFailure) {
              "\n",
          "100", "'' is not a valid integer value",
          PriceLinesOf("1999", "EE", "44.444400", "06/2004")},
+        // A file cut inside its last field: its value's first digits would
+        // make a wrong price (10 cents where 4.33 dollars are due).
+        {"CutInsideTheLastField", kRow1 + kRow2.substr(0, 80), "100",
+         "The value file ends inside a row; download it again", kLines1},
+        {"CtrlZInsideARow", kRow1 + kRow2.substr(0, 30) + "\x1a", "100",
+         "The value file ends inside a row; download it again", kLines1},
+        {"LastRowWithoutItsLineEnd", kRow1 + kRow2.substr(0, 83), "100", {}, kLines1 + kLines2},
         {"LfLineEndsKeepEveryRow",
          "N2004061999" + std::string(72, '1') + "\n" + "E2004061980" + std::string(72, '2') + "\n",
          "100",

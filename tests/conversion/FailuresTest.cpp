@@ -59,7 +59,39 @@ TEST(FailureDisplayText, AppendsAPointOnlyAfterCodesAboveThePoint) {
         {"byte \xE9", "byte \xE9."},  // bytes above 127 count as high codes
     };
     for (const auto& [message, shown] : cases) {
-        EXPECT_EQ(FailureDisplayText(message), shown) << '"' << message << '"';
+        EXPECT_EQ(FailureDisplayText(message, MessageEncoding::SystemCodePage), shown)
+            << '"' << message << '"';
+    }
+}
+
+// Text quoted from a file or a server can hold bytes that drive a terminal
+// (its title, clearing it) or vanish from a message box.
+TEST(FailureDisplayText, WritesControlCharactersOut) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string message;
+        MessageEncoding encoding;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"'\x1b]0;pwned\x07' is not a valid integer value", MessageEncoding::SystemCodePage,
+         "'\\x1b]0;pwned\\x07' is not a valid integer value."},
+        {"Not Found: \x1b[2J", MessageEncoding::Utf8, "Not Found: \\x1b[2J."},
+        {"'1\0x\x7f' is not a valid issue_jan_amt in record 3"s, MessageEncoding::Utf8,
+         "'1\\x00x\\x7f' is not a valid issue_jan_amt in record 3."},
+        {"tab\there, line\r\nend", MessageEncoding::SystemCodePage,
+         "tab\\x09here, line\\x0d\\x0aend."},
+        // The C1 controls are characters of UTF-8 text; in a code page their
+        // bytes are letters.
+        {"csi \xC2\x9B"
+         "2J and \xC2\xA0 kept",
+         MessageEncoding::Utf8, "csi \\u009b2J and \xC2\xA0 kept."},
+        {"\xC2\x9B", MessageEncoding::SystemCodePage, "\xC2\x9B."},
+        // The point comes after the message's own last byte, before its escape.
+        {"ends in a bell\x07", MessageEncoding::Utf8, "ends in a bell\\x07"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FailureDisplayText(c.message, c.encoding), c.shown) << c.message;
     }
 }
 

@@ -221,9 +221,27 @@ TEST(FiscalDataExport, TheFirstBadRecordEndsTheRunAfterTheRowsBeforeIt) {
          "'-1.00' is not a valid Issue Jan Amount in record 3"},
         {"CsvEmptyCell", true, set("issue_year", ""), "Record 3 has no Issue Year"},
         {"CsvShortLine", true, drop("issue_dec_amt"), "Record 3 has no Issue Dec Amount"},
+        // A number is quoted as written, not as a double would print it.
+        {"FortyDigitAmount", false, set("issue_jan_amt", "@FORTY@"),
+         "'" + std::string(40, '1') + "' is not a valid issue_jan_amt in record 3"},
+        {"ArrayForAnAmount", false, set("issue_jan_amt", ordered_json::array({1, 2})),
+         "'[...]' is not a valid issue_jan_amt in record 3"},
+        // Record 3 holds what record 1 does: a page of a download kept twice.
+        {"RepeatsAnEarlierRecord", false, set("issue_year", "1980"),
+         "Record 3 repeats record 1: both hold series E issued in 1980 for 2023-05; "
+         "download it again"},
+        {"CsvRepeatsAnEarlierRecord", true, set("issue_year", "1980"),
+         "Record 3 repeats record 1: both hold series E issued in 1980 for 2023-05; "
+         "download it again"},
     };
     const auto render = [](const ordered_json& records, bool csv) {
-        if (!csv) return Json(records);
+        if (!csv) {
+            std::string text = Json(records);
+            if (const std::size_t at = text.find("\"@FORTY@\""); at != std::string::npos) {
+                text.replace(at, 9, std::string(40, '1'));
+            }
+            return text;
+        }
         ordered_json answer = Answer();
         answer["data"] = records;
         return WebsiteCsv(answer);
@@ -281,8 +299,6 @@ TEST(FiscalDataExport, AClassicFileThatLooksLikeAnExportStaysClassic) {
     };
     const Case cases[] = {
         {"QuoteSeries", ValueRow("\"2004061999", values), {}, "199901\", 0.493600, 06/2004"},
-        {"HeaderMissingColumns", "\"series_cd\",\"issue_year\"\r\n",
-         "',\"issu' is not a valid integer value", ""},
         {"SemicolonHeaderMissingColumns", "\"series_cd\";\"issue_year\"\r\n",
          "';\"issu' is not a valid integer value", ""},
     };
@@ -320,7 +336,28 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
                " instead of commas; download it again as CSV";
     };
     const std::string notAnExport =
-        "This JSON file is not an export of the savings bond value data set";
+        "This JSON file is not the Savings Bonds Value Files data set; download that data set "
+        "as JSON or CSV from fiscaldata.treasury.gov";
+    const std::string notACsvExport =
+        "This CSV file is not the Savings Bonds Value Files data set; download that data set "
+        "as JSON or CSV from fiscaldata.treasury.gov";
+    const std::string markup =
+        "This file is XML or a web page, not the Savings Bonds Value Files data set; download "
+        "that data set as JSON or CSV from fiscaldata.treasury.gov";
+    const std::string tooDeep =
+        "This JSON file nests its values deeper than the Savings Bonds Value Files data set "
+        "does; download that data set as JSON or CSV from fiscaldata.treasury.gov";
+    const std::string tooLong =
+        "This JSON file holds a value of more than 1 MiB, which the Savings Bonds Value Files "
+        "data set never does; download that data set as JSON or CSV from fiscaldata.treasury.gov";
+    // Record 3's first amount nested `depth` arrays deep.
+    const auto nested = [&](std::size_t depth) {
+        ordered_json records = FirstRecords(4);
+        records[2]["issue_jan_amt"] = "@DEEP@";
+        std::string text = Json(records);
+        text.replace(text.find("\"@DEEP@\""), 8, std::string(depth, '[') + std::string(depth, ']'));
+        return text;
+    };
     const std::string noValues = "This file holds no savings bond values";
     struct Case {
         const char* name;
@@ -341,6 +378,24 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
         {"ObjectWithoutData", R"({"rows":[]})", notAnExport},
         {"DataNotAnArray", R"({"data":{}})", notAnExport},
         {"NumberBeyondADouble", R"({"data":[1E999999]})", notAnExport},
+        {"NestedOneHundredThousandDeep", nested(100000), tooDeep},
+        {"NestedTwentyThousandDeep", nested(20000), tooDeep},
+        {"ValueLongerThanAMebibyte",
+         R"({"data":[{"issue_jan_amt":")" + std::string(std::size_t{1} << 21, '1') + R"("}]})",
+         tooLong},
+        {"AnotherDataSetsJson",
+         R"({"data":[{"record_date":"2023-05-31","security_desc":"Treasury Bills",)"
+         R"("avg_interest_rate_amt":"5.1"}],"meta":{"count":1,"total-count":1}})",
+         notAnExport},
+        {"XmlDownload",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><data><redemp_period>2023-05"
+         "</redemp_period></data></root>\n",
+         markup},
+        {"WebPageAfterBlanks", "\r\n  <!DOCTYPE html><html><body>Not found</body></html>", markup},
+        {"AnotherDataSetsCsv",
+         "record_date,security_desc,avg_interest_rate_amt\n2023-05-31,Treasury Bills,5.1\n",
+         notACsvExport},
+        {"HeaderMissingColumns", "\"series_cd\",\"issue_year\"\r\n", notACsvExport},
         {"Semicolons", separatedBy(';'), separatorMessage("semicolons")},
         {"Tabs", separatedBy('\t'), separatorMessage("tabs")},
         {"VerticalBars", separatedBy('|'), separatorMessage("vertical bars")},

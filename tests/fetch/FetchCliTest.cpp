@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,13 @@ class FetchCli : public marrowick::testing::ScratchFolderTest {
   protected:
     FetchCli() : ScratchFolderTest("marrowick-fetch-cli-") {}
 
-    // Runs the converter with `arguments` and timeouts short enough for a
-    // hanging server; standard error is not a terminal.
+    // Runs the converter's test build with `arguments` and timeouts short
+    // enough for a hanging server; standard error is not a terminal.
     Result Run(const std::vector<std::string>& arguments) {
         const fs::path errorFile = dir_ / "stderr";
         const int exitCode = marrowick::testing::RunProgram(
-            MARROWICK_CONVERT, arguments,
-            {{"MARROWICK_FETCH_TIMEOUT_MS", "300"}, {"MARROWICK_FETCH_RETRY_PAUSE_MS", "0"}},
+            MARROWICK_CONVERT_TESTING, arguments,
+            {{"MARROWICK_TEST_TIMEOUT_MS", "1500"}, {"MARROWICK_TEST_RETRY_PAUSE_MS", "0"}},
             errorFile);
         return {exitCode, TextLines(ReadFile(errorFile))};
     }
@@ -93,6 +94,7 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
         int totalCountOffset;
         const char* period;
         std::string message;  // a prefix where the rest is curl's own wording
+        std::string baseUnit = "100";
     };
     const FailureCase cases[] = {
         {"TwoServerErrors",
@@ -119,6 +121,21 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
          1,
          "2023-05",
          "The download does not add up: the server announced 115 records and sent 114.\n"},
+        // Everything arrived, but the price list cannot be made: it is
+        // checked whole before the output is opened.
+        {"BadBaseUnit", {}, 0, "2023-05", "'abc' is not a valid integer value.\n", "abc"},
+        {"ZeroBaseUnit", {}, 0, "2023-05", "Floating point division by zero.\n", "0"},
+        // Text from the server shows its control characters written out.
+        {"BadRecord",
+         {Fault::HostileRecord},
+         0,
+         "2023-05",
+         "'\\x1b[2J\\x07\\x00x' is not a valid issue_jan_amt in record 3.\n"},
+        {"AnotherMonth",
+         {Fault::OtherMonth},
+         0,
+         "2023-05",
+         "The server sent values for 2021-01, which were not asked for.\n"},
         {"LatestFails",
          {Fault::ServerError, Fault::ServerError},
          0,
@@ -132,8 +149,9 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
         server.SetFaults(c.faults);
         server.SetTotalCountOffset(c.totalCountOffset);
         std::ofstream(output, std::ios::binary) << "the old price list\r\n";
-        const Result result = Run({"--api-base", server.ApiBase(), "--save-download",
-                                   saved.string(), "--fetch", c.period, output.string()});
+        const Result result =
+            Run({"--base-unit", c.baseUnit, "--api-base", server.ApiBase(), "--save-download",
+                 saved.string(), "--fetch", c.period, output.string()});
         EXPECT_EQ(result.exitCode, 1) << c.name;
         if (c.message.ends_with(": ")) {
             EXPECT_TRUE(result.err.starts_with(c.message) && result.err.ends_with(".\n"))
@@ -151,6 +169,75 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
     EXPECT_EQ(Run({"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()}).exitCode,
               1);
     EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(FetchCli, AServersErrorCannotDriveTheTerminal) {
+    LocalApiServer server;
+    server.SetFaults({Fault::HostileError});
+    const fs::path output = dir_ / "prices.csv";
+    const Result result =
+        Run({"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(
+        result.err.starts_with("The server answered with HTTP status 404: Not Found: "
+                               "\\x1b]0;pwned\\x07\\x1b[2Jxxx"))
+        << result.err.substr(0, 100);
+    EXPECT_EQ(result.err.find_first_of("\x1b\x07"), std::string::npos);
+    EXPECT_LT(result.err.size(), 500u);
+}
+
+// The saved download is checked before anything is downloaded: another name
+// for the output, or a place it cannot be written to, is refused at once and
+// the output keeps its content.
+TEST_F(FetchCli, TheSavedDownloadMustBeAnotherFileThatCanBeWritten) {
+    const fs::path output = dir_ / "prices.csv";
+    const fs::path folder = dir_ / "folder";
+    fs::create_directory(folder);
+    struct Case {
+        const char* name;
+        fs::path saved;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"TheOutputItself", output, "I/O error 32.\n"},
+        {"TheOutputByAnotherName", dir_ / "." / "prices.csv", "I/O error 32.\n"},
+        {"InAMissingFolder", dir_ / "missing" / "values.json",
+         "The download cannot be saved as '" + (dir_ / "missing" / "values.json").string() +
+             "': Invalid filename.\n"},
+        {"AFolder", folder,
+         "The download cannot be saved as '" + folder.string() + "': File access denied.\n"},
+    };
+#ifndef _WIN32
+    fs::create_symlink(output, dir_ / "link.csv");
+    cases.push_back({"ALinkToTheOutput", dir_ / "link.csv", "I/O error 32.\n"});
+#endif
+    for (const Case& c : cases) {
+        LocalApiServer server;
+        std::ofstream(output, std::ios::binary) << "the old price list\r\n";
+        const Result result = Run({"--api-base", server.ApiBase(), "--save-download",
+                                   c.saved.string(), "--fetch", "2023-05", output.string()});
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_EQ(result.err, c.message) << c.name;
+        EXPECT_TRUE(server.Targets().empty()) << c.name;
+        EXPECT_EQ(ReadFile(output), "the old price list\r\n") << c.name;
+    }
+}
+
+// The address is taken apart as an address: its scheme in any case, a
+// mirror's own query kept, a fragment left out of the request.
+TEST_F(FetchCli, AnApiAddressIsReadAsAnAddress) {
+    LocalApiServer server;
+    std::string base = server.ApiBase();
+    base.replace(0, 4, "HTTP");
+    const fs::path output = dir_ / "prices.csv";
+    const Result result =
+        Run({"--api-base", base + "?key=a1#top", "--fetch", "2023-05", output.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(output), Converted(kFixture, "100"));
+    ASSERT_EQ(server.Targets().size(), 1u);
+    EXPECT_TRUE(server.Targets()[0].starts_with(
+        "/services/api/fiscal_service/v2/accounting/od/sb_value?key=a1&filter="))
+        << server.Targets()[0];
 }
 
 TEST_F(FetchCli, AMalformedPeriodOrAddressIsAUsageError) {

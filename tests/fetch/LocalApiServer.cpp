@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,8 @@ struct LocalApiServer::Data {
     std::size_t maxPageSize = 10000;
     std::vector<Fault> faults;
     int totalCountOffset = 0;
+    std::chrono::milliseconds pause{0};
+    std::string redirect;
     std::vector<std::string> targets;
     std::vector<std::string> userAgents;
 };
@@ -28,6 +31,8 @@ struct LocalApiServer::Data {
 namespace {
 
 constexpr const char* kPath = "/services/api/fiscal_service/v2/accounting/od/sb_value";
+// The order the client asks for: the data set's own.
+constexpr const char* kOwnOrder = "redemp_period,src_line_nbr";
 
 std::size_t NumberParam(const httplib::Request& request, const char* name, std::size_t fallback) {
     return request.has_param(name) ? std::stoul(request.get_param_value(name)) : fallback;
@@ -38,8 +43,22 @@ std::string PageLink(std::size_t number, std::size_t size) {
            "&page%5Bsize%5D=" + std::to_string(size);
 }
 
-std::string ErrorBody(const char* error, const char* message) {
+std::string ErrorBody(const std::string& error, const std::string& message) {
     return Json{{"error", error}, {"message", message}}.dump();
+}
+
+// `records` in an order of their own for request `index`: a server that
+// is not asked for an order may give any, and another for the next page.
+Json Shuffled(const Json& records, std::size_t index) {
+    std::vector<Json> list(records.begin(), records.end());
+    std::rotate(list.begin(), list.begin() + static_cast<long>((index * 37 + 11) % list.size()),
+                list.end());
+    if (index % 2 == 1) std::reverse(list.begin(), list.end());
+    return Json(list);
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
 }
 
 }  // namespace
@@ -58,7 +77,18 @@ LocalApiServer::LocalApiServer()
         d.userAgents.push_back(request.get_header_value("User-Agent"));
         const Fault fault = index < d.faults.size() ? d.faults[index] : Fault::None;
 
-        const Json& records = d.fixture["data"];
+        Json records = d.fixture["data"];
+        if (fault == Fault::OtherMonth) {
+            for (Json& record : records) {
+                record["redemp_period"] = "2021-01";
+                record["redemption_year"] = "2021";
+                record["redemption_month"] = "1";
+            }
+        }
+        if (fault == Fault::DeepValue) records[2]["issue_jan_amt"] = "@DEEP@";
+        if (fault == Fault::HostileRecord) {
+            records[2]["issue_jan_amt"] = std::string("\x1b[2J\x07\0x", 7);
+        }
         Json page;
         if (request.get_param_value("fields") == "redemp_period") {
             // The newest period first, one record.
@@ -67,18 +97,25 @@ LocalApiServer::LocalApiServer()
         } else {
             const bool known = request.get_param_value("filter") == "redemp_period:eq:2023-05";
             const std::size_t all = known ? records.size() : 0;
+            if (known && request.get_param_value("sort") != kOwnOrder) {
+                records = Shuffled(records, index);
+            }
             const std::size_t size =
                 std::min(NumberParam(request, "page[size]", 100), d.maxPageSize);
-            const std::size_t number = NumberParam(request, "page[number]", 1);
+            const std::size_t number =
+                fault == Fault::RepeatFirstPage ? 1 : NumberParam(request, "page[number]", 1);
             const std::size_t pages = std::max<std::size_t>(1, (all + size - 1) / size);
             Json slice = Json::array();
             for (std::size_t i = (number - 1) * size; i < std::min(all, number * size); ++i)
                 slice.push_back(records[i]);
             Json meta = d.fixture["meta"];
             meta["count"] = slice.size();
-            meta["total-count"] = static_cast<long long>(all) + d.totalCountOffset +
-                                  (fault == Fault::TotalChanges ? 1 : 0);
+            meta["total-count"] = fault == Fault::HugeTotal
+                                      ? 1000000000LL
+                                      : static_cast<long long>(all) + d.totalCountOffset +
+                                            (fault == Fault::TotalChanges ? 1 : 0);
             meta["total-pages"] = pages;
+            if (fault == Fault::LargeMeta) meta["spare"] = "@LARGE@";
             page["data"] = std::move(slice);
             page["meta"] = std::move(meta);
             page["links"] = {{"self", PageLink(number, size)},
@@ -87,7 +124,16 @@ LocalApiServer::LocalApiServer()
                              {"next", number < pages ? Json(PageLink(number + 1, size)) : Json()},
                              {"last", PageLink(pages, size)}};
         }
-        const std::string body = page.dump();
+        std::string body = page.dump();
+        if (fault == Fault::DeepValue) {
+            constexpr std::size_t kDepth = 100000;
+            Replace(body, "\"@DEEP@\"", std::string(kDepth, '[') + std::string(kDepth, ']'));
+        }
+        if (fault == Fault::LargeMeta) {
+            std::string arrays = "[";
+            for (int i = 0; i < 1000000; ++i) arrays += i == 0 ? "[]" : ",[]";
+            Replace(body, "\"@LARGE@\"", arrays + "]");
+        }
 
         switch (fault) {
             case Fault::ServerError:
@@ -99,6 +145,16 @@ LocalApiServer::LocalApiServer()
                 response.status = 404;
                 response.set_content(ErrorBody("Not Found", kNotFoundMessage), "application/json");
                 return;
+            case Fault::HostileError:
+                response.status = 404;
+                response.set_content(
+                    ErrorBody("Not Found", "\x1b]0;pwned\x07\x1b[2J" + std::string(1 << 20, 'x')),
+                    "application/json");
+                return;
+            case Fault::Redirect:
+                response.status = 302;
+                response.set_header("Location", d.redirect);
+                return;
             case Fault::CutOff:
                 response.set_content_provider(
                     body.size(), "application/json",
@@ -107,8 +163,29 @@ LocalApiServer::LocalApiServer()
                         return false;  // the connection closes with the rest unsent
                     });
                 return;
+            case Fault::CutOffWithoutLength:
+                // The connection's close is the only end the client sees.
+                response.set_content_provider("application/json",
+                                              [body](std::size_t, httplib::DataSink& sink) {
+                                                  sink.write(body.data(), body.size() / 2);
+                                                  return false;
+                                              });
+                return;
+            case Fault::Stall:
+                response.set_content_provider(
+                    body.size(), "application/json",
+                    [this, body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                        sink.write(body.data(), body.size() / 2);
+                        std::unique_lock wait(data_->mutex);
+                        data_->stopping.wait(wait, [&] { return data_->stopped; });
+                        return false;
+                    });
+                return;
             case Fault::Hang:
                 d.stopping.wait(lock, [&] { return d.stopped; });
+                break;
+            case Fault::Slow:
+                d.stopping.wait_for(lock, d.pause, [&] { return d.stopped; });
                 break;
             case Fault::NotJson:
                 response.set_content("<html><body>Down for maintenance</body></html>", "text/html");
@@ -158,6 +235,16 @@ void LocalApiServer::SetFaults(std::vector<Fault> faults) {
 void LocalApiServer::SetTotalCountOffset(int offset) {
     const std::lock_guard lock(data_->mutex);
     data_->totalCountOffset = offset;
+}
+
+void LocalApiServer::SetPause(std::chrono::milliseconds pause) {
+    const std::lock_guard lock(data_->mutex);
+    data_->pause = pause;
+}
+
+void LocalApiServer::SetRedirect(std::string location) {
+    const std::lock_guard lock(data_->mutex);
+    data_->redirect = std::move(location);
 }
 
 std::vector<std::string> LocalApiServer::Targets() const {

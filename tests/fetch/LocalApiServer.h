@@ -2,9 +2,10 @@
 
 // A stand-in for the Fiscal Data API on the loopback address, for the tests:
 // the records of the real 2023-05 answer page by page, and the faults a test
-// asks for.
+// asks for, from an honest server's hiccups to a hostile server's tricks.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -24,12 +25,23 @@ class LocalApiServer {
     // What one request meets instead of its page.
     enum class Fault {
         None,
-        ServerError,   // 500 with the API's error body
-        NotFound,      // 404 with the API's error body
-        CutOff,        // the page's first half, then the connection closes
-        Hang,          // no answer until the server stops
-        NotJson,       // a web page instead of the data set
-        TotalChanges,  // the page announces one record more than the others
+        ServerError,          // 500 with the API's error body
+        NotFound,             // 404 with the API's error body
+        CutOff,               // the page's first half, then the connection closes
+        CutOffWithoutLength,  // the same with no length announced
+        Hang,                 // no answer until the server stops
+        Stall,                // the page's first half, then nothing until the server stops
+        Slow,                 // the page after the pause SetPause names
+        NotJson,              // a web page instead of the data set
+        TotalChanges,         // the page announces one record more than the others
+        RepeatFirstPage,      // the records of page 1 again, whatever page is asked for
+        OtherMonth,           // the records are of 2021-01, whatever month is asked for
+        HugeTotal,            // the page announces a billion records
+        DeepValue,            // record 3's issue_jan_amt nested 100,000 arrays deep
+        LargeMeta,            // "meta" also holds a million empty arrays
+        HostileError,         // 404 whose message drives a terminal and is 1 MiB long
+        HostileRecord,        // record 3's issue_jan_amt holds ESC, BEL and NUL
+        Redirect,             // 302 to the address SetRedirect names
     };
     static constexpr const char* kNotFoundMessage = "The requested resource could not be found.";
 
@@ -49,6 +61,10 @@ class LocalApiServer {
     void SetFaults(std::vector<Fault> faults);
     // Every page announces this many records more (or fewer) than exist.
     void SetTotalCountOffset(int offset);
+    // The pause of a Slow answer.
+    void SetPause(std::chrono::milliseconds pause);
+    // The Location of a Redirect answer.
+    void SetRedirect(std::string location);
 
     // The target (path and query) and User-Agent of every request so far.
     std::vector<std::string> Targets() const;

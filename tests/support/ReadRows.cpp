@@ -42,6 +42,8 @@ std::vector<std::string> ReadRows(ByteSource& source) {
         }
     } catch (const FileIoError& failure) {
         rows.push_back(failure.Message());
+    } catch (const TruncatedFileError& failure) {
+        rows.push_back(failure.Message());
     }
     return rows;
 }

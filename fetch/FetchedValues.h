@@ -1,0 +1,43 @@
+#pragma once
+
+// The records of a download, kept compactly until they are checked, saved
+// and converted.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/ByteSource.h"
+#include "conversion/ExportRecord.h"
+
+namespace marrowick {
+
+// The downloaded records, each as its fields' texts packed into one string:
+// a few bytes beyond the texts themselves, where a JSON record is several
+// hundred.
+class FetchedValues {
+  public:
+    void Add(const ExportCells& cells);
+    std::size_t Size() const noexcept { return records_.size(); }
+    ExportCells At(std::size_t index) const;
+
+    // Puts the records in the order of their period, then of their line
+    // number in the data set (src_line_nbr), whatever order they came in.
+    // Records must have both fields as their texts' numbers.
+    void Sort();
+
+    // The records as one JSON document of the data set, as a whole download
+    // of it reads: {"data": the records in their order, "meta": their
+    // count, "links": one page, no next}. Each call starts from the first
+    // byte; the values must outlive the source.
+    std::unique_ptr<ByteSource> JsonText() const;
+
+  private:
+    std::vector<std::string> records_;
+};
+
+// "2023-05" as 202305; 0 for a text that is not a period.
+unsigned PeriodNumber(const std::string& text);
+
+}  // namespace marrowick
