@@ -4,9 +4,11 @@
 # on one core.
 #
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]
-#   TARGET: integer-text, price or conversion-run; all three by default.
+#   TARGET: integer-text, price, conversion-run or json-export; all four by
+#   default.
 #
-# Each target starts from its seeds in tests/fuzz/corpus/TARGET and keeps the
+# Each target starts from its seeds in tests/fuzz/corpus/TARGET (json-export
+# from the real month's answer, tests/data/treasury-2023-05.json) and keeps the
 # inputs it finds in BUILD/corpus/TARGET, so later runs go on from there. An
 # input that breaks a target is saved as BUILD/artifacts/TARGET-crash-* (replay
 # it with BUILD/tests/fuzz/marrowick-fuzz-TARGET FILE) and the script exits
@@ -18,21 +20,36 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(integer-text price conversion-run)
+[ ${#targets[@]} -gt 0 ] || targets=(integer-text price conversion-run json-export)
 build=${MARROWICK_FUZZ_BUILD_DIR:-build/fuzz}
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/marrowick-fuzz-}"
 
-mkdir -p "$build/artifacts" "$build/logs"
+# The JSON target's seed: the real answer after its first byte, which the
+# target puts back, behind the byte that sets the size of the host's reads.
+seeds=$build/seeds/json-export
+mkdir -p "$build/artifacts" "$build/logs" "$seeds"
+{ printf '\x40'; tail -c +2 tests/data/treasury-2023-05.json; } >"$seeds/treasury-2023-05"
+
 status=0
 for target in "${targets[@]}"; do
     mkdir -p "$build/corpus/$target"
     log="$build/logs/$target.log"
+    corpora=("$build/corpus/$target")
+    options=()
+    if [ "$target" = json-export ]; then
+        corpora+=("$seeds")
+        # Memory follows the records, never the text: no allocation may
+        # come near the 16 MiB texts the target builds.
+        options+=(-malloc_limit_mb=64 -max_len=65536)
+    else
+        corpora+=("tests/fuzz/corpus/$target")
+    fi
     echo "== marrowick-fuzz-$target for ${seconds}s (log: $log)"
     if "$build/tests/fuzz/marrowick-fuzz-$target" -max_total_time="$seconds" -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
-        "$build/corpus/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "${options[@]}" \
+        "${corpora[@]}" >"$log" 2>&1; then
         grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
     else
         tail -n 40 "$log"

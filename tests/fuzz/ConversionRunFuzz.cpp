@@ -146,8 +146,10 @@ bool BeginsAsJson(std::string_view input) {
     return first != std::string_view::npos && (input[first] == '{' || input[first] == '[');
 }
 
-// A run without host failures fails only on the base unit or a month value.
+// A run without host failures fails only on the base unit, a month value or
+// a file whose data ends inside a row.
 void CheckRunMessage(const std::string& message, std::string_view baseUnit) {
+    if (message == TruncatedFileError().Message()) return;
     const auto base = ReferenceIntegerText(baseUnit);
     if (!base) {
         Require(message == IntegerTextMessage(baseUnit), "a bad base unit not named");
