@@ -9,7 +9,10 @@
 //   --runs    timed runs of each, the best and the median reported (default 3)
 //   --dir     existing folder for the files (default: a new temporary one)
 // With --parse FILE it only parses FILE into a document and exits: the
-// baseline, run as a child like the converter.
+// baseline, run as a child like the converter. With --make-history FILE
+// MONTHS it only writes the history: the measuring process stays small, so
+// that its children start small (a child's peak counts what it inherits
+// until it starts the program measured).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,7 +47,8 @@ struct Measure {
 // Runs `arguments` as a child and measures its wall time and peak resident memory.
 Measure RunChild(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -106,6 +110,15 @@ int main(int argc, char** argv) try {
             const Json document = Json::parse(ReadBytes(argv[i + 1]));
             return document.is_object() ? 0 : 1;
         }
+        if (option == "--make-history" && i + 2 < argc) {
+            Json history = Json::parse(ReadBytes(MARROWICK_MONTH_JSON));
+            history["data"] = marrowick::testing::HistoryRecords(history["data"], "2023-05",
+                                                                 std::stoul(argv[i + 2]));
+            history["meta"]["count"] = history["data"].size();
+            history["meta"]["total-count"] = history["data"].size();
+            std::ofstream(argv[i + 1], std::ios::binary) << history.dump();
+            return 0;
+        }
         if (option == "--months") months = std::stoul(argv[i + 1]);
         if (option == "--runs") runs = std::stoi(argv[i + 1]);
         if (option == "--dir") dir = argv[i + 1];
@@ -115,24 +128,21 @@ int main(int argc, char** argv) try {
     fs::create_directories(folder);
 
     const fs::path month = MARROWICK_MONTH_JSON;
-    const Json answer = Json::parse(ReadBytes(month));
-    Json history = answer;
-    history["data"] = marrowick::testing::HistoryRecords(answer["data"], "2023-05", months);
-    history["meta"]["count"] = history["data"].size();
-    history["meta"]["total-count"] = history["data"].size();
     const fs::path historyFile = folder / "history.json";
-    std::ofstream(historyFile, std::ios::binary) << history.dump();
+    RunChild({self.string(), "--make-history", historyFile.string(), std::to_string(months)});
+    const std::size_t records = Json::parse(ReadBytes(month))["data"].size() * months;
     const fs::path output = folder / "prices.csv";
 
     std::cout << "marrowick-convert on exports (" << runs << " runs each; " << months
-              << " months in the history, " << history["data"].size() << " records)\n";
-    const Figures classic = Repeat(runs, {MARROWICK_CONVERT, MARROWICK_CLASSIC_FILE, output.string()});
+              << " months in the history, " << records << " records)\n";
+    const Figures classic =
+        Repeat(runs, {MARROWICK_CONVERT, MARROWICK_CLASSIC_FILE, output.string()});
     Print("classic value file (baseline)", fs::file_size(MARROWICK_CLASSIC_FILE), classic);
     const Figures real = Repeat(runs, {MARROWICK_CONVERT, month.string(), output.string()});
     Print("real month, JSON", fs::file_size(month), real);
     const Figures whole = Repeat(runs, {MARROWICK_CONVERT, historyFile.string(), output.string()});
     Print("history, JSON", fs::file_size(historyFile), whole);
-    const std::uintmax_t lines = history["data"].size() * 12;
+    const std::uintmax_t lines = records * 12;
     if (fs::file_size(output) == 0) throw std::runtime_error("the history gave no price list");
     const Figures tree = Repeat(runs, {self.string(), "--parse", historyFile.string()});
     Print("history parsed as a tree (baseline)", fs::file_size(historyFile), tree);

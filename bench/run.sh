@@ -3,7 +3,10 @@
 #   1. a conversion of a synthetic value file (100 MB unless told otherwise)
 #      against the floor, a program that makes the same reads and writes of the
 #      same bytes without parsing or formatting: seconds of each and their ratio;
-#   2. nanoseconds per price for ComputePrice + FormatPrice (Google Benchmark).
+#   2. nanoseconds per price for ComputePrice + FormatPrice (Google Benchmark);
+#   3. time and peak memory of marrowick-convert on the real month's JSON export
+#      and a 400-month history made from it, against the classic value file
+#      and a document parse of the same history.
 #
 # Usage: bench/run.sh [--megabytes N] [--runs N]
 # Environment: MARROWICK_BENCH_BUILD_DIR builds there instead of the preset's
@@ -15,7 +18,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="${MARROWICK_BENCH_JOBS:-2}"
-targets=(marrowick-bench-conversion marrowick-bench-price)
+targets=(marrowick-bench-conversion marrowick-bench-price marrowick-bench-export)
 
 if [[ -n "${MARROWICK_BENCH_BUILD_DIR:-}" ]]; then
     build="$MARROWICK_BENCH_BUILD_DIR"
@@ -38,5 +41,10 @@ echo "== ComputePrice + FormatPrice =="
 "$build/bench/marrowick-bench-price" | tee "$work/price.log"
 
 echo
+echo "== Exports: time and peak memory =="
+"$build/bench/marrowick-bench-export" --dir "$work" | tee "$work/export.log"
+
+echo
 echo "== Summary =="
-grep -hE '^(input|conversion|floor|ratio|ns per price):' "$work/conversion.log" "$work/price.log"
+grep -hE '^(input|conversion|floor|ratio|ns per price|peak memory|time)' \
+    "$work/conversion.log" "$work/price.log" "$work/export.log"
