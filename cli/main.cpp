@@ -19,8 +19,8 @@
 #include "conversion/SystemCodePage.h"
 
 #ifdef MARROWICK_HAS_FETCH
-#include "fetch/DownloadPriceList.h"
-#include "fetch/FetchRedemptionValues.h"
+#include "fetch/DownloadPart.h"
+#include "fetch/PeriodRange.h"
 #endif
 
 namespace {
@@ -46,12 +46,15 @@ constexpr std::string_view kHelp =
     "                    the base unit. EE bonds of January 1999 worth 002719 in\n"
     "                    June 2021 give 1.087600 with 100 ($1 of face value),\n"
     "                    0.108760 with 1000 (10 cents), 108.760000 with 1 ($100).\n"
-    "  --fetch PERIOD    download the values of PERIOD (YYYY-MM, or latest for the\n"
-    "                    newest month published) from the Fiscal Data API and\n"
-    "                    convert them; OUTPUT is written only once the whole\n"
-    "                    month has arrived and been checked\n"
+    "  --fetch PERIOD    download the values of PERIOD from the Fiscal Data API\n"
+    "                    and convert them into one price list, months oldest\n"
+    "                    first; OUTPUT is written only once every record has\n"
+    "                    arrived and been checked. PERIOD is a month (YYYY-MM),\n"
+    "                    latest (the newest month published), a range FROM..TO\n"
+    "                    (2020-01..2020-12; TO may be latest: 2019-01..latest),\n"
+    "                    or all (every month published, a whole history)\n"
     "  --save-download FILE  with --fetch: keep the downloaded records in FILE as\n"
-    "                    one JSON document once the month is checked; converting\n"
+    "                    one JSON document once they are checked; converting\n"
     "                    FILE later gives the same price list\n"
     "  --api-base URL    with --fetch: the API's address (a mirror or proxy with\n"
     "                    the same interface), by default\n"
@@ -114,24 +117,24 @@ void ShortenForTests(marrowick::FetchOptions& options) {
 }
 #endif
 
-// Downloads the month, with a progress line on a terminal, and converts it.
+// Downloads the months, with a progress line on a terminal, and converts them.
 void FetchAndConvert(marrowick::DownloadRequest request, const std::string& apiBase) {
     marrowick::FetchOptions options;
     if (!apiBase.empty()) options.apiBase = apiBase;
 #ifdef MARROWICK_CONVERT_TESTING
     ShortenForTests(options);
 #endif
-    std::string month = request.period;
+    std::string months = request.period.Text();
     request.fetching = [&](const std::string& period) {
-        month = period;
-        marrowick::Print(stderr, "Fetching " + month + " \xE2\x80\xA6\n");
+        months = period;
+        marrowick::Print(stderr, "Fetching " + months + " \xE2\x80\xA6\n");
     };
     // The progress line is rewritten in place and blanked once the pages are
     // in, so that a message after it starts on a clean line.
     std::size_t progressWidth = 0;
     if (marrowick::StandardErrorIsTerminal()) {
         options.progress = [&](std::uint64_t received, std::uint64_t total) {
-            const std::string line = "Fetching " + month + ": " + std::to_string(received) +
+            const std::string line = "Fetching " + months + ": " + std::to_string(received) +
                                      " of " + std::to_string(total) + " records";
             marrowick::Print(stderr, "\r" + line);
             progressWidth = std::max(progressWidth, line.size());
@@ -144,7 +147,7 @@ void FetchAndConvert(marrowick::DownloadRequest request, const std::string& apiB
         }
     };
     try {
-        marrowick::DownloadPriceList(request, options);
+        marrowick::DownloadThroughPart(request, options);
     } catch (...) {
         blankProgress();
         throw;
@@ -159,6 +162,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = marrowick::ProgramArguments(argc, argv);
     std::optional<std::string> baseUnit;
     std::optional<std::string> fetchPeriod;
+#ifdef MARROWICK_HAS_FETCH
+    std::optional<marrowick::PeriodRange> fetchRange;
+#endif
     std::optional<std::string> saveDownload;
     std::optional<std::string> apiBase;
     const std::pair<std::string_view, std::optional<std::string>*> valuedOptions[] = {
@@ -216,9 +222,9 @@ int main(int argc, char** argv) {
     if (fetchPeriod) {
 #ifdef MARROWICK_HAS_FETCH
         if (paths.size() != 1) return UsageError("expected OUTPUT after --fetch PERIOD");
-        if (*fetchPeriod != "latest" && !marrowick::IsRedemptionPeriod(*fetchPeriod)) {
-            return UsageError("'" + *fetchPeriod + "' is not a period; use YYYY-MM or latest");
-        }
+        std::string why;
+        fetchRange = marrowick::ParsePeriodRange(*fetchPeriod, why);
+        if (!fetchRange) return UsageError(why);
         if (apiBase && !IsWebAddress(*apiBase)) {
             return UsageError("--api-base needs an http:// or https:// address");
         }
@@ -251,7 +257,7 @@ int main(int argc, char** argv) {
 #ifdef MARROWICK_HAS_FETCH
         if (fetchPeriod) {
             marrowick::DownloadRequest request;
-            request.period = *fetchPeriod;
+            request.period = *fetchRange;
             request.outputPath = paths[0];
             if (saveDownload) request.saveDownloadPath = *saveDownload == "-" ? "" : *saveDownload;
             request.baseUnitText = baseUnitText;

@@ -41,7 +41,9 @@ class JsonInput {
 
     std::size_t Delivered() const noexcept { return delivered_; }
     // The text ended where the source did, not at a limit or a failed read.
-    bool EndedNaturally() const noexcept { return ended_ && failure_ == 0 && !tooLarge_ && !tooLong_; }
+    bool EndedNaturally() const noexcept {
+        return ended_ && failure_ == 0 && !tooLarge_ && !tooLong_;
+    }
     int Failure() const noexcept { return failure_; }
     bool TooLarge() const noexcept { return tooLarge_; }
     bool TooLong() const noexcept { return tooLong_; }
@@ -182,9 +184,10 @@ class ExportEvents {
                      const nlohmann::detail::exception& error) {
         using Kind = JsonExportProblem::Kind;
         // 406: a number that overflows a double.
-        const Kind kind = error.id == 406                                        ? Kind::OutOfRange
-                          : input_.EndedNaturally() && position > input_.Delivered() ? Kind::CutOff
-                                                                                      : Kind::Damaged;
+        const Kind kind = error.id == 406 ? Kind::OutOfRange
+                          : input_.EndedNaturally() && position > input_.Delivered()
+                              ? Kind::CutOff
+                              : Kind::Damaged;
         problem_ = JsonExportProblem{kind, position};
         return false;
     }
@@ -221,7 +224,8 @@ class ExportEvents {
                 break;
             case Place::Links:
                 if (linksKey_ == LinksKey::Next) {
-                    shape_.nextPage = kind == ScalarKind::String ? !text.empty() : kind != ScalarKind::Null;
+                    shape_.nextPage =
+                        kind == ScalarKind::String ? !text.empty() : kind != ScalarKind::Null;
                 }
                 break;
             default:

@@ -51,10 +51,10 @@ void DownloadPriceList(const DownloadRequest& request, const FetchOptions& optio
     }
 
     HttpSession session(options);
-    std::string period = request.period;
-    if (period == "latest") {
-        period = LatestRedemptionPeriod(session);
-        if (request.fetching) request.fetching(period);
+    PeriodRange period = request.period;
+    if (period.IsLatest()) {
+        period.first = period.last = LatestRedemptionPeriod(session);
+        if (request.fetching) request.fetching(period.first);
     }
     const FetchedValues values = FetchRedemptionValues(period, session);
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The whole road of a download: fetch a month's values, check them, keep
-// them when asked, and convert them into a price list.
+// The whole road of a download: fetch the values of a month or a range of
+// months, check them, keep them when asked, and convert them into one price
+// list.
 
 #include <functional>
 #include <optional>
@@ -10,12 +11,13 @@
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 #include "fetch/FetchOptions.h"
+#include "fetch/PeriodRange.h"
 
 namespace marrowick {
 
 struct DownloadRequest {
-    // YYYY-MM, or "latest" for the newest month published.
-    std::string period;
+    // The months asked for; "latest" is found out first.
+    PeriodRange period;
     // The price list; empty for standard output.
     std::string outputPath;
     // Where to keep the downloaded records as one JSON document, if anywhere;
@@ -28,7 +30,7 @@ struct DownloadRequest {
     std::function<void(const std::string& period)> fetching;
 };
 
-// Downloads the values of the request's month, checks the answer, then
+// Downloads the values of the request's months, checks the answer, then
 // converts every record into a price to nowhere, then saves the download
 // when asked and only then writes the price list: a failure before that
 // point leaves the output and the saved download as they were. A saved

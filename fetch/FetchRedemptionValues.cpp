@@ -2,6 +2,7 @@
 // stream into the records alone, then checked as a whole.
 #include "fetch/FetchRedemptionValues.h"
 
+#include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -161,8 +162,6 @@ std::string PeriodText(unsigned period) {
 
 }  // namespace
 
-bool IsRedemptionPeriod(std::string_view text) { return PeriodNumber(std::string(text)) != 0; }
-
 std::string LatestRedemptionPeriod(HttpSession& session) {
     std::optional<std::string> period;
     bool first = true;
@@ -178,24 +177,37 @@ std::string LatestRedemptionPeriod(HttpSession& session) {
     return *period;
 }
 
-FetchedValues FetchRedemptionValues(std::string_view period, HttpSession& session) {
+// The filter of the range's months, ready to go before the rest of a query.
+std::string Filter(const PeriodRange& range) {
+    if (!range.first.empty() && range.first == range.last) {
+        return "filter=redemp_period:eq:" + range.first + "&";
+    }
+    std::string filter;
+    if (!range.first.empty()) filter += "redemp_period:gte:" + range.first;
+    if (!range.last.empty()) {
+        filter += (filter.empty() ? "" : ",") + ("redemp_period:lte:" + range.last);
+    }
+    return filter.empty() ? std::string() : "filter=" + filter + "&";
+}
+
+FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& session) {
     const FetchOptions& options = session.Options();
-    const unsigned asked = PeriodNumber(std::string(period));
+    const unsigned first = range.first.empty() ? 0 : PeriodNumber(range.first);
+    const unsigned last = range.last.empty() ? UINT_MAX : PeriodNumber(range.last);
     // The data set's own order, so that pages split one order and no record
     // falls between two of them.
-    const std::string query =
-        "filter=redemp_period:eq:" + std::string(period) +
-        "&sort=redemp_period,src_line_nbr&page%5Bsize%5D=" + std::to_string(options.pageSize) +
-        "&page%5Bnumber%5D=";
+    const std::string query = Filter(range) + "sort=redemp_period,src_line_nbr&page%5Bsize%5D=" +
+                              std::to_string(options.pageSize) + "&page%5Bnumber%5D=";
     FetchedValues values;
     std::uint64_t total = 0;
     const auto record = [&](const ExportCells& cells) {
         const unsigned filed = PeriodNumber(cells[kPeriod].value_or(""));
         if (filed == 0 || !IsDigits(cells[kLineNumber])) NotTheDataSet();
         const unsigned own = OwnPeriod(cells);
-        if (filed != asked || (own != 0 && own != asked)) {
+        const auto asked = [&](unsigned period) { return period >= first && period <= last; };
+        if (!asked(filed) || (own != 0 && own != filed)) {
             throw FetchError("The server sent values for " +
-                             PeriodText(filed != asked ? filed : own) +
+                             PeriodText(!asked(filed) ? filed : own) +
                              ", which were not asked for");
         }
         // Records beyond the total of the first page are refused as they
@@ -217,7 +229,12 @@ FetchedValues FetchRedemptionValues(std::string_view period, HttpSession& sessio
         if (number == 1) {
             total = pageTotal;
             if (total == 0 && values.Size() == 0) {
-                throw FetchError("No savings bond values are published for " + std::string(period));
+                if (range.first.empty() && range.last.empty()) {
+                    throw FetchError("The server publishes no savings bond values");
+                }
+                throw FetchError("No savings bond values are published " +
+                                 std::string(range.first == range.last ? "for " : "from ") +
+                                 range.Text());
             }
             // More than the pages allowed can hold is no answer to wait for.
             if (total > options.maxPages * options.pageSize) {

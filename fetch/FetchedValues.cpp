@@ -29,16 +29,17 @@ ExportCells Unpack(const std::string& packed) {
 std::uint64_t LineNumber(const std::optional<std::string>& text) {
     std::uint64_t number = 0;
     if (text) {
-        for (const char c : text->substr(0, 18)) number = number * 10 + static_cast<unsigned>(c - '0');
+        for (const char c : text->substr(0, 18))
+            number = number * 10 + static_cast<unsigned>(c - '0');
     }
     return number;
 }
 
 // The fields in the order of the API's answer.
 constexpr std::array<std::size_t, kRecordFieldCount> kJsonOrder = {
-    kPeriod,         kRedemptionYear,  kRedemptionMonth, kSeries,          kIssueYear,
-    kFirstAmount,    kFirstAmount + 1, kFirstAmount + 2, kFirstAmount + 3, kFirstAmount + 4,
-    kFirstAmount + 5, kFirstAmount + 6, kFirstAmount + 7, kFirstAmount + 8, kFirstAmount + 9,
+    kPeriod,           kRedemptionYear,   kRedemptionMonth, kSeries,          kIssueYear,
+    kFirstAmount,      kFirstAmount + 1,  kFirstAmount + 2, kFirstAmount + 3, kFirstAmount + 4,
+    kFirstAmount + 5,  kFirstAmount + 6,  kFirstAmount + 7, kFirstAmount + 8, kFirstAmount + 9,
     kFirstAmount + 10, kFirstAmount + 11, kLineNumber,
 };
 
@@ -159,7 +160,8 @@ void FetchedValues::Sort() {
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
         const ExportCells cells = At(i);
-        keys.push_back({PeriodNumber(cells[kPeriod].value_or("")), LineNumber(cells[kLineNumber]), i});
+        keys.push_back(
+            {PeriodNumber(cells[kPeriod].value_or("")), LineNumber(cells[kLineNumber]), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         return a.period != b.period ? a.period < b.period : a.line < b.line;

@@ -57,6 +57,18 @@ installed="$root/usr/bin/marrowick-convert"
 cmp "$work/installed.csv" "$work/reference.csv" || fail "installed and built converters differ"
 echo "usr/bin/marrowick-convert converted the example: $(wc -l <"$work/installed.csv") lines"
 
+# The download part lies apart and is loaded only by a download: the
+# converter names no network library, and finds the part where it is
+# installed (an unreachable server is as far as a test without network goes).
+if "$reference" --help 2>&1 | grep -q -- --fetch; then
+    [ -f "$root/usr/lib/marrowick/marrowick-fetch.so" ] || fail "no usr/lib/marrowick/marrowick-fetch.so"
+    if grep -q libcurl "$installed"; then fail "usr/bin/marrowick-convert names libcurl"; fi
+    fetched=$("$installed" --api-base http://127.0.0.1:1 --fetch 2023-05 "$work/fetched.csv" 2>&1 || true)
+    [[ $fetched == "Cannot reach the server: "* ]] ||
+        fail "the installed converter did not load its download part: $fetched"
+    echo "usr/bin/marrowick-convert loads its download part from usr/lib/marrowick"
+fi
+
 man_page="$root/usr/share/man/man1/marrowick-convert.1.gz"
 [ -f "$man_page" ] || fail "no man page"
 # Its footer names the version of the program it describes.

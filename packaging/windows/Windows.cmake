@@ -5,6 +5,12 @@
 # runs both).
 
 install(TARGETS marrowick-convert RUNTIME DESTINATION . COMPONENT application)
+# The download part, loaded by both programs from beside them when a download
+# starts; it alone loads libcurl.
+if(TARGET marrowick-fetch)
+    install(TARGETS marrowick-fetch LIBRARY DESTINATION . RUNTIME DESTINATION .
+            COMPONENT application)
+endif()
 # libcurl, which marrowick-convert --fetch loads, and its licence, which
 # scripts/build-curl-windows.sh keeps beside it.
 if(TARGET marrowick_fetch)

@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "LocalApiServer.h"
 #include "conversion/ConvertValueFile.h"
 #include "support/CommandLine.h"
+#include "support/HistoryRecords.h"
 
 namespace {
 
@@ -33,11 +35,11 @@ class FetchCli : public marrowick::testing::ScratchFolderTest {
 
     // Runs the converter's test build with `arguments` and timeouts short
     // enough for a hanging server; standard error is not a terminal.
-    Result Run(const std::vector<std::string>& arguments) {
+    Result Run(const std::vector<std::string>& arguments, const char* timeout = "5000") {
         const fs::path errorFile = dir_ / "stderr";
         const int exitCode = marrowick::testing::RunProgram(
             MARROWICK_CONVERT_TESTING, arguments,
-            {{"MARROWICK_TEST_TIMEOUT_MS", "1500"}, {"MARROWICK_TEST_RETRY_PAUSE_MS", "0"}},
+            {{"MARROWICK_TEST_TIMEOUT_MS", timeout}, {"MARROWICK_TEST_RETRY_PAUSE_MS", "0"}},
             errorFile);
         return {exitCode, TextLines(ReadFile(errorFile))};
     }
@@ -78,6 +80,101 @@ TEST_F(FetchCli, ThePriceListOfTheDownloadIsThatOfTheDownloadedFile) {
     }
 }
 
+// A history in one run: months oldest first, each in the data set's order,
+// exactly the bytes of converting the saved download and of converting the
+// same records from a file.
+TEST_F(FetchCli, AHistoryIsThePriceListOfItsSavedDownload) {
+    constexpr std::size_t kMonths = 60;  // 2018-06 to 2023-05
+    const nlohmann::ordered_json history = marrowick::testing::HistoryRecords(
+        nlohmann::ordered_json::parse(ReadFile(kFixture))["data"], "2023-05", kMonths);
+    struct Case {
+        const char* period;
+        std::string first;
+        std::string last;
+    };
+    const Case cases[] = {
+        {"2019-01..latest", "2019-01", "2023-05"},
+        {"2020-01..2020-12", "2020-01", "2020-12"},
+        {"all", "2018-06", "2023-05"},
+        {"latest", "2023-05", "2023-05"},
+    };
+    const fs::path output = dir_ / "prices.csv";
+    const fs::path saved = dir_ / "values.json";
+    for (const Case& c : cases) {
+        LocalApiServer server;
+        server.SetMonths(kMonths);
+        server.SetMaxPageSize(1000);
+        const Result result = Run({"--api-base", server.ApiBase(), "--save-download",
+                                   saved.string(), "--fetch", c.period, output.string()});
+        ASSERT_EQ(result.exitCode, 0) << c.period << ": " << result.err;
+        nlohmann::ordered_json records = nlohmann::ordered_json::array();
+        for (const auto& record : history) {
+            const std::string period = record["redemp_period"].get<std::string>();
+            if (period >= c.first && period <= c.last) records.push_back(record);
+        }
+        const fs::path expected = dir_ / "expected.json";
+        std::ofstream(expected, std::ios::binary)
+            << nlohmann::ordered_json{{"data", records}}.dump();
+        const std::string prices = ReadFile(output);
+        EXPECT_TRUE(prices == Converted(expected.string(), "100")) << c.period;
+        EXPECT_TRUE(prices == Converted(saved.string(), "100")) << c.period;
+        // Oldest first: the first line is of the first month, the last of the last.
+        const std::string firstDate = c.first.substr(5, 2) + "/" + c.first.substr(0, 4);
+        const std::string lastDate = c.last.substr(5, 2) + "/" + c.last.substr(0, 4);
+        EXPECT_EQ(prices.substr(prices.find("\r\n") - 7, 7), firstDate) << c.period;
+        EXPECT_EQ(prices.substr(prices.size() - 9, 7), lastDate) << c.period;
+    }
+}
+
+// A run that converts a file has no use for the network: the converter
+// names no network library, and loads its download part only for --fetch.
+TEST_F(FetchCli, AFileConversionLoadsNoNetworkLibrary) {
+    EXPECT_EQ(ReadFile(MARROWICK_CONVERT).find("libcurl"), std::string::npos);
+#ifdef __linux__
+    const fs::path output = dir_ / "prices.csv";
+    const fs::path trace = dir_ / "trace";
+    ASSERT_EQ(marrowick::testing::RunProgram(MARROWICK_CONVERT, {kFixture, output.string()},
+                                             {{"LD_DEBUG", "files"}}, trace),
+              0);
+    EXPECT_EQ(ReadFile(trace).find("libcurl"), std::string::npos);
+    EXPECT_EQ(ReadFile(trace).find("marrowick-fetch"), std::string::npos);
+    LocalApiServer server;
+    ASSERT_EQ(marrowick::testing::RunProgram(
+                  MARROWICK_CONVERT,
+                  {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()},
+                  {{"LD_DEBUG", "files"}}, trace),
+              0);
+    EXPECT_NE(ReadFile(trace).find("marrowick-fetch"), std::string::npos);
+    EXPECT_NE(ReadFile(trace).find("libcurl"), std::string::npos);
+#endif
+}
+
+// Without its download part the converter still converts files, and a
+// download says what is missing.
+TEST_F(FetchCli, WithoutItsDownloadPartTheConverterSaysSo) {
+    const fs::path program = dir_ / fs::path(MARROWICK_CONVERT_TESTING).filename();
+    fs::copy_file(MARROWICK_CONVERT_TESTING, program);
+    const fs::path output = dir_ / "prices.csv";
+    LocalApiServer server;
+    const Result download = [&] {
+        const fs::path errorFile = dir_ / "stderr";
+        const int exitCode = marrowick::testing::RunProgram(
+            program.string(),
+            {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()}, {}, errorFile);
+        return Result{exitCode, TextLines(ReadFile(errorFile))};
+    }();
+    EXPECT_EQ(download.exitCode, 1);
+    EXPECT_TRUE(
+        download.err.starts_with("Marrowick cannot download: its download part marrowick-fetch"))
+        << download.err;
+    EXPECT_TRUE(server.Targets().empty());
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(marrowick::testing::RunProgram(program.string(), {kFixture, output.string()}, {},
+                                             dir_ / "stderr"),
+              0);
+    EXPECT_EQ(ReadFile(output), Converted(kFixture, "100"));
+}
+
 TEST_F(FetchCli, LatestNamesThePeriodItFetches) {
     LocalApiServer server;
     const std::string output = (dir_ / "prices.csv").string();
@@ -116,6 +213,11 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
          "2023-05",
          "The server's answer is not the Savings Bonds Value Files data set.\n"},
         {"EmptyPeriod", {}, 0, "2031-05", "No savings bond values are published for 2031-05.\n"},
+        {"EmptyRange",
+         {},
+         0,
+         "2031-01..2031-06",
+         "No savings bond values are published from 2031-01 to 2031-06.\n"},
         {"WrongTotal",
          {},
          1,
@@ -149,9 +251,12 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
         server.SetFaults(c.faults);
         server.SetTotalCountOffset(c.totalCountOffset);
         std::ofstream(output, std::ios::binary) << "the old price list\r\n";
+        // A hanging server need not be waited for long.
+        const bool hangs = std::string_view(c.name) == "Hangs";
         const Result result =
             Run({"--base-unit", c.baseUnit, "--api-base", server.ApiBase(), "--save-download",
-                 saved.string(), "--fetch", c.period, output.string()});
+                 saved.string(), "--fetch", c.period, output.string()},
+                hangs ? "500" : "5000");
         EXPECT_EQ(result.exitCode, 1) << c.name;
         if (c.message.ends_with(": ")) {
             EXPECT_TRUE(result.err.starts_with(c.message) && result.err.ends_with(".\n"))
@@ -245,6 +350,9 @@ TEST_F(FetchCli, AMalformedPeriodOrAddressIsAUsageError) {
     std::ofstream(output, std::ios::binary) << "kept";
     const std::vector<std::vector<std::string>> cases = {
         {"--fetch", "2023-5", output.string()},
+        {"--fetch", "2021-01..2020-12", output.string()},
+        {"--fetch", "2020-01..2020-13", output.string()},
+        {"--fetch", "latest..2021-01", output.string()},
         {"--fetch", "2023-13", output.string()},
         {"--fetch", "May 2023", output.string()},
         {"--fetch", "", output.string()},
@@ -262,6 +370,10 @@ TEST_F(FetchCli, AMalformedPeriodOrAddressIsAUsageError) {
         EXPECT_NE(result.err.find("Usage: marrowick-convert"), std::string::npos) << arguments[1];
         EXPECT_EQ(ReadFile(output), "kept") << arguments[1];
     }
+    // The reason comes first.
+    EXPECT_TRUE(Run({"--fetch", "2021-01..2020-12", output.string()})
+                    .err.starts_with("marrowick-convert: the range '2021-01..2020-12' ends before "
+                                     "it begins\n"));
 }
 
 }  // namespace

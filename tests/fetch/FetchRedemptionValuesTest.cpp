@@ -7,10 +7,12 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "LocalApiServer.h"
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
+#include "support/HistoryRecords.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ FetchOptions FastOptions(const LocalApiServer& server) {
     FetchOptions options;
     options.apiBase = server.ApiBase();
     options.connectTimeout = std::chrono::milliseconds(2000);
-    options.timeout = std::chrono::milliseconds(1500);
+    options.timeout = std::chrono::milliseconds(5000);
     options.retryPause = std::chrono::milliseconds(0);
     return options;
 }
@@ -51,9 +53,10 @@ Json Document(const marrowick::FetchedValues& values) {
     return Json::parse(bytes);
 }
 
-Json Fetch(const FetchOptions& options, const char* period = "2023-05") {
+Json Fetch(const FetchOptions& options,
+           const marrowick::PeriodRange& range = {"2023-05", "2023-05"}) {
     HttpSession session(options);
-    return Document(marrowick::FetchRedemptionValues(period, session));
+    return Document(marrowick::FetchRedemptionValues(range, session));
 }
 
 // The message of the FetchError that `fetch` throws, or "" when it succeeds.
@@ -100,6 +103,62 @@ TEST(FetchRedemptionValues, FollowsThePagesInTheDataSetsOrderAndKeepsTheWhole) {
     }
 }
 
+// A range of months, an open one and every month, each in the data set's
+// order whatever the page size.
+TEST(FetchRedemptionValues, TakesRangesOfMonthsOldestFirst) {
+    const Json history = marrowick::testing::HistoryRecords(FixtureRecords(), "2023-05", 5);
+    const auto months = [&](const std::string& first, const std::string& last) {
+        Json records = Json::array();
+        for (const Json& record : history) {
+            const std::string period = record["redemp_period"].get<std::string>();
+            if (period >= first && period <= last) records.push_back(record);
+        }
+        return records;
+    };
+    struct RangeCase {
+        marrowick::PeriodRange range;
+        Json records;
+        std::string filter;
+    };
+    const RangeCase cases[] = {
+        {{"2023-02", "2023-04"},
+         months("2023-02", "2023-04"),
+         "filter=redemp_period:gte:2023-02,redemp_period:lte:2023-04&"},
+        {{"2023-03", ""}, months("2023-03", "9999-12"), "filter=redemp_period:gte:2023-03&"},
+        {{"", ""}, history, ""},
+        {{"2023-04", "2023-04"}, months("2023-04", "2023-04"), "filter=redemp_period:eq:2023-04&"},
+    };
+    for (const RangeCase& c : cases) {
+        for (const std::size_t pageSize : {std::size_t{10000}, std::size_t{100}}) {
+            LocalApiServer server;
+            server.SetMonths(5);
+            server.SetMaxPageSize(pageSize);
+            // Not printed: thousands of records.
+            EXPECT_TRUE(Fetch(FastOptions(server), c.range)["data"] == c.records)
+                << c.range.Text() << " in pages of " << pageSize;
+            EXPECT_EQ(
+                server.Targets().front(),
+                std::string(kEndpoint) + "?" + c.filter +
+                    "sort=redemp_period,src_line_nbr&page%5Bsize%5D=10000&page%5Bnumber%5D=1");
+        }
+    }
+}
+
+// The answer is put in order whatever order it comes in; pages that come
+// each in an order of their own cannot be put together, and say so.
+TEST(FetchRedemptionValues, PutsAnAnswerInOrderAndRefusesPagesThatSplitNoOrder) {
+    LocalApiServer server;
+    server.SetMonths(3);
+    server.SetIgnoresOrder(true);
+    EXPECT_TRUE(Fetch(FastOptions(server), {"", ""})["data"] ==
+                marrowick::testing::HistoryRecords(FixtureRecords(), "2023-05", 3));
+    server.SetMaxPageSize(100);
+    const std::string message = FailureOf([&] { Fetch(FastOptions(server), {"", ""}); });
+    EXPECT_TRUE(message.starts_with("The server sent the values of series ") &&
+                message.ends_with(" twice"))
+        << message;
+}
+
 TEST(FetchRedemptionValues, NamesMarrowickAndItsVersionAsTheUserAgent) {
     LocalApiServer server;
     Fetch(FastOptions(server));
@@ -110,7 +169,9 @@ TEST(FetchRedemptionValues, RetriesOnceAfterAServerErrorOrATimeout) {
     for (const Fault fault : {Fault::ServerError, Fault::Hang}) {
         LocalApiServer server;
         server.SetFaults({fault});
-        EXPECT_EQ(Fetch(FastOptions(server))["data"].size(), server.RecordCount());
+        FetchOptions options = FastOptions(server);
+        options.timeout = std::chrono::milliseconds(1500);
+        EXPECT_EQ(Fetch(options)["data"].size(), server.RecordCount());
         EXPECT_EQ(server.Targets().size(), 2u);
     }
 }
@@ -298,8 +359,12 @@ TEST(FetchRedemptionValues, EachFailureSaysWhatWentWrong) {
         server.SetMaxPageSize(c.maxPageSize);
         FetchOptions options = FastOptions(server);
         c.setUp(options, server);
-        const char* period = std::string_view(c.name) == "EmptyPeriod" ? "2031-05" : "2023-05";
-        const std::string message = FailureOf([&] { Fetch(options, period); });
+        const std::string_view name = c.name;
+        const marrowick::PeriodRange range =
+            name == "EmptyPeriod"  ? marrowick::PeriodRange{"2031-05", "2031-05"}
+            : name == "EmptyRange" ? marrowick::PeriodRange{"2031-01", "2031-06"}
+                                   : marrowick::PeriodRange{"2023-05", "2023-05"};
+        const std::string message = FailureOf([&] { Fetch(options, range); });
         if (c.message.ends_with(": ") || c.message.ends_with("after ")) {
             EXPECT_TRUE(message.starts_with(c.message) && message.size() > c.message.size())
                 << c.name << ": " << message;
@@ -354,6 +419,43 @@ TEST(DataSetUrl, PutsTheEndpointAndTheQueryIntoTheGivenAddress) {
         EXPECT_EQ(FailureOf([&] { marrowick::DataSetUrl(base, "q=1"); }),
                   std::string("The API address is not an http:// or https:// address: ") + base)
             << base;
+    }
+}
+
+TEST(ParsePeriodRange, TakesAMonthLatestARangeOrAll) {
+    struct Case {
+        const char* text;
+        std::optional<marrowick::PeriodRange> range;
+        const char* why;
+    };
+    using R = marrowick::PeriodRange;
+    const Case cases[] = {
+        {"2023-05", R{"2023-05", "2023-05"}, ""},
+        {"latest", R{"latest", "latest"}, ""},
+        {"all", R{"", ""}, ""},
+        {"2020-01..2020-12", R{"2020-01", "2020-12"}, ""},
+        {"2019-01..latest", R{"2019-01", ""}, ""},
+        {"2020-05..2020-05", R{"2020-05", "2020-05"}, ""},
+        {"2021-01..2020-12", std::nullopt, "the range '2021-01..2020-12' ends before it begins"},
+        {"2020-13..2021-01", std::nullopt,
+         "'2020-13' in '2020-13..2021-01' is not a month; use YYYY-MM (TO may be latest)"},
+        {"latest..2021-01", std::nullopt,
+         "'latest' in 'latest..2021-01' is not a month; use YYYY-MM (TO may be latest)"},
+        {"2020-01..", std::nullopt,
+         "'' in '2020-01..' is not a month; use YYYY-MM (TO may be latest)"},
+        {"May 2023", std::nullopt,
+         "'May 2023' is not a period; use YYYY-MM, FROM..TO, latest or all"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const std::optional<marrowick::PeriodRange> range =
+            marrowick::ParsePeriodRange(c.text, why);
+        EXPECT_EQ(range.has_value(), c.range.has_value()) << c.text;
+        if (range && c.range) {
+            EXPECT_EQ(range->first, c.range->first) << c.text;
+            EXPECT_EQ(range->last, c.range->last) << c.text;
+        }
+        EXPECT_EQ(why, c.why) << c.text;
     }
 }
 

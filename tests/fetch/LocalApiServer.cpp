@@ -10,12 +10,16 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "support/HistoryRecords.h"
+
 namespace marrowick::testing {
 
 using Json = nlohmann::ordered_json;
 
 struct LocalApiServer::Data {
     Json fixture;
+    // Every record published, oldest month first, each month in its lines' order.
+    Json published;
     mutable std::mutex mutex;
     std::condition_variable stopping;
     bool stopped = false;
@@ -23,6 +27,7 @@ struct LocalApiServer::Data {
     std::vector<Fault> faults;
     int totalCountOffset = 0;
     std::chrono::milliseconds pause{0};
+    bool ignoresOrder = false;
     std::string redirect;
     std::vector<std::string> targets;
     std::vector<std::string> userAgents;
@@ -33,6 +38,29 @@ namespace {
 constexpr const char* kPath = "/services/api/fiscal_service/v2/accounting/od/sb_value";
 // The order the client asks for: the data set's own.
 constexpr const char* kOwnOrder = "redemp_period,src_line_nbr";
+
+// The records of `published` that `filter` asks for: redemp_period:eq:X, or
+// :gte: and :lte: bounds joined by a comma, or none for every record.
+Json Filtered(const Json& published, const std::string& filter) {
+    std::string first;
+    std::string last = "9999-99";
+    std::size_t start = 0;
+    while (start < filter.size()) {
+        const std::size_t end = std::min(filter.find(',', start), filter.size());
+        const std::string term = filter.substr(start, end - start);
+        const std::string value = term.substr(term.rfind(':') + 1);
+        if (term.starts_with("redemp_period:eq:")) first = last = value;
+        if (term.starts_with("redemp_period:gte:")) first = value;
+        if (term.starts_with("redemp_period:lte:")) last = value;
+        start = end + 1;
+    }
+    Json records = Json::array();
+    for (const Json& record : published) {
+        const std::string period = record["redemp_period"].get<std::string>();
+        if (period >= first && period <= last) records.push_back(record);
+    }
+    return records;
+}
 
 std::size_t NumberParam(const httplib::Request& request, const char* name, std::size_t fallback) {
     return request.has_param(name) ? std::stoul(request.get_param_value(name)) : fallback;
@@ -67,6 +95,7 @@ LocalApiServer::LocalApiServer()
     : data_(std::make_unique<Data>()), server_(std::make_unique<httplib::Server>()) {
     std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
     data_->fixture = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    data_->published = data_->fixture["data"];
 
     server_->set_keep_alive_timeout(1);
     server_->Get(kPath, [this](const httplib::Request& request, httplib::Response& response) {
@@ -77,7 +106,7 @@ LocalApiServer::LocalApiServer()
         d.userAgents.push_back(request.get_header_value("User-Agent"));
         const Fault fault = index < d.faults.size() ? d.faults[index] : Fault::None;
 
-        Json records = d.fixture["data"];
+        Json records = Filtered(d.published, request.get_param_value("filter"));
         if (fault == Fault::OtherMonth) {
             for (Json& record : records) {
                 record["redemp_period"] = "2021-01";
@@ -93,11 +122,10 @@ LocalApiServer::LocalApiServer()
         if (request.get_param_value("fields") == "redemp_period") {
             // The newest period first, one record.
             page["data"] = Json::array({{{"redemp_period", "2023-05"}}});
-            page["meta"] = {{"count", 1}, {"total-count", records.size()}};
+            page["meta"] = {{"count", 1}, {"total-count", d.published.size()}};
         } else {
-            const bool known = request.get_param_value("filter") == "redemp_period:eq:2023-05";
-            const std::size_t all = known ? records.size() : 0;
-            if (known && request.get_param_value("sort") != kOwnOrder) {
+            const std::size_t all = records.size();
+            if (all > 0 && (d.ignoresOrder || request.get_param_value("sort") != kOwnOrder)) {
                 records = Shuffled(records, index);
             }
             const std::size_t size =
@@ -221,6 +249,16 @@ std::string LocalApiServer::ApiBase() const {
 }
 
 std::size_t LocalApiServer::RecordCount() const { return data_->fixture["data"].size(); }
+
+void LocalApiServer::SetIgnoresOrder(bool ignores) {
+    const std::lock_guard lock(data_->mutex);
+    data_->ignoresOrder = ignores;
+}
+
+void LocalApiServer::SetMonths(std::size_t months) {
+    const std::lock_guard lock(data_->mutex);
+    data_->published = HistoryRecords(data_->fixture["data"], "2023-05", months);
+}
 
 void LocalApiServer::SetMaxPageSize(std::size_t size) {
     const std::lock_guard lock(data_->mutex);

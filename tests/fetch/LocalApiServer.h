@@ -1,8 +1,10 @@
 #pragma once
 
-// A stand-in for the Fiscal Data API on the loopback address, for the tests:
-// the records of the real 2023-05 answer page by page, and the faults a test
-// asks for, from an honest server's hiccups to a hostile server's tricks.
+// A stand-in for the Fiscal Data API on the loopback address, for the tests
+// and the benchmarks: the records of the real 2023-05 answer (and of as many
+// months before it as asked, made from it) page by page, in the order asked
+// for or another, and the faults a test asks for, from an honest server's
+// hiccups to a hostile server's tricks.
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +56,11 @@ class LocalApiServer {
     std::string ApiBase() const;
     // The records of the fixture, which the server serves for 2023-05.
     std::size_t RecordCount() const;
+    // The server publishes this many months, the last 2023-05 (1 at first).
+    void SetMonths(std::size_t months);
+    // Every page comes in an order of its own, even when the data set's own
+    // order is asked for.
+    void SetIgnoresOrder(bool ignores);
 
     // The server sends at most this many records a page, whatever is asked.
     void SetMaxPageSize(std::size_t size);
