@@ -12,7 +12,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-. "$root/scripts/debian-source.sh"
+# shellcheck source=scripts/lib.sh
+. "$root/scripts/lib.sh"
 
 # A shared libcurl.dll for what marrowick-convert --fetch speaks: HTTP and
 # HTTPS over Windows' own TLS (Schannel) and certificate store, so no OpenSSL
@@ -35,49 +36,19 @@ options=(
     -DUSE_NGHTTP2=OFF
     -DCURL_USE_LIBPSL=OFF
 )
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
-compiler=$(x86_64-w64-mingw32-gcc-posix --version 2>/dev/null | head -n 1 || true)
-cache=${MARROWICK_CACHE_DIR:-/var/cache/marrowick}
-# The cache of the version the archive offers now.
-locate_prefix() {
-    version=$(debian_source_version curl) || return 1
-    key=$(printf '%s\n' "$version" "${options[@]}" "$compiler" | sha256sum | cut -c1-12)
-    prefix=$cache/curl-${version%%-*}-mingw-w64-$key
+
+# The version the archive offers now, security updates included.
+windows_build_version() { version=$(debian_source_version curl); }
+windows_build_sources() {
+    debian_source_unpack curl "$1"
+    if [[ ! -f $1/curl_$version.dsc ]]; then
+        echo "The archive no longer offers curl $version; run again" >&2
+        exit 1
+    fi
+    source_dir=$1/source
 }
-if locate_prefix 2>/dev/null && [[ -f $prefix/.complete ]]; then
-    echo "$prefix"
-    exit 0
-fi
-
-# The machine's packages and the archive's index, which may name a newer
-# version than the one looked for above.
-"$root/scripts/setup.sh"
-debian_source_enable
-locate_prefix
-if [[ -f $prefix/.complete ]]; then
-    echo "$prefix"
-    exit 0
-fi
-
-work=$cache/curl-$version-work
-rm -rf "$work" "$prefix"
-mkdir -p "$work"
-debian_source_unpack curl "$work"
-if [[ ! -f $work/curl_$version.dsc ]]; then
-    echo "The archive no longer offers curl $version; run again" >&2
-    exit 1
-fi
-
-started=$SECONDS
-cmake -S "$work/source" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
-    "${options[@]}" >"$work/configure.log"
-cmake --build "$work/build" --parallel "${MARROWICK_CURL_JOBS:-$(nproc)}" >"$work/build.log"
-cmake --install "$work/build" --strip >"$work/install.log"
 # The licence travels with the DLL (the Windows packages ship it).
-install -m 644 "$work/source/COPYING" "$prefix/COPYING"
-touch "$prefix/.complete"
-echo "libcurl $version for Windows built in $((SECONDS - started)) s into $prefix" >&2
-rm -rf "$work"
-echo "$prefix"
+windows_build_finish() { install -m 644 "$source_dir/COPYING" "$1/COPYING"; }
+
+cached_windows_build curl libcurl x86_64-w64-mingw32-gcc-posix "${MARROWICK_CURL_JOBS:-$(nproc)}" \
+    "${options[@]}"

@@ -12,8 +12,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=scripts/lib.sh
+. "$root/scripts/lib.sh"
 
-version=6.4.2
 # Only what the application and its tests load: Core, Gui, Widgets, Test, the
 # windows and offscreen platforms and the Windows styles. Debian's source has
 # no tablet header (wintab.h). With OpenGL off, 6.4.2's windows platform
@@ -34,38 +35,17 @@ options=(
     -DFEATURE_tabletevent=OFF
     -DINPUT_openssl=no
 )
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
-compiler=$(x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1 || true)
-key=$(printf '%s\n' "$version" "${options[@]}" "$compiler" | sha256sum | cut -c1-12)
-cache=${MARROWICK_CACHE_DIR:-/var/cache/marrowick}
-prefix=$cache/qt-$version-mingw-w64-$key
-if [[ -f $prefix/.complete ]]; then
-    echo "$prefix"
-    exit 0
-fi
 
-"$root/scripts/setup.sh"
+windows_build_version() { version=6.4.2; }
+# The upstream sources that Debian's package carries, without its patches.
+windows_build_sources() {
+    debian_source_download qt6-base "$1"
+    tar -xf "$1"/qt6-base_"$version"*.orig.tar.* -C "$1"
+    source_dir=$(find "$1" -maxdepth 1 -type d -name "qtbase-everywhere-src-$version*" | head -n 1)
+}
 
-. "$root/scripts/debian-source.sh"
-debian_source_enable
-
-work=$cache/qt-$version-work
-rm -rf "$work" "$prefix"
-mkdir -p "$work"
-debian_source_download qt6-base "$work"
-tar -xf "$work"/qt6-base_"$version"*.orig.tar.* -C "$work"
-src=$(find "$work" -maxdepth 1 -type d -name "qtbase-everywhere-src-$version*" | head -n 1)
-
-started=$SECONDS
-cmake -S "$src" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
+# Its build tools (moc, uic) are the build machine's own Qt's.
+cached_windows_build qt Qt x86_64-w64-mingw32-g++-posix "${MARROWICK_QT_JOBS:-$(nproc)}" \
+    "${options[@]}" -- \
     -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    "${options[@]}" >"$work/configure.log"
-cmake --build "$work/build" --parallel "${MARROWICK_QT_JOBS:-$(nproc)}" >"$work/build.log"
-cmake --install "$work/build" --strip >"$work/install.log"
-touch "$prefix/.complete"
-echo "Qt $version for Windows built in $((SECONDS - started)) s into $prefix" >&2
-rm -rf "$work"
-echo "$prefix"
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake

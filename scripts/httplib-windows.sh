@@ -9,7 +9,8 @@
 # Environment: MARROWICK_CACHE_DIR (default /var/cache/marrowick).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/debian-source.sh"
+# shellcheck source=scripts/lib.sh
+. "$root/scripts/lib.sh"
 
 cache=${MARROWICK_CACHE_DIR:-/var/cache/marrowick}
 debian_source_enable
