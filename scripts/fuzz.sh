@@ -16,6 +16,8 @@
 # $MARROWICK_FUZZ_BUILD_DIR. Needs the packages of scripts/debian-packages.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
@@ -23,7 +25,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(integer-text price conversion-run json-export)
 build=${MARROWICK_FUZZ_BUILD_DIR:-build/fuzz}
 
-cmake --preset fuzz -B "$build" >/dev/null
+quietly "$marrowick_logs/fuzz-configure.log" cmake --preset fuzz -B "$build"
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/marrowick-fuzz-}"
 
 # The JSON target's seed: the real answer after its first byte, which the

@@ -6,7 +6,9 @@
 # scripts/build-curl-windows.sh (built once, cached).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+setup_machine
 MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
 MARROWICK_CURL_PREFIX=$(scripts/build-curl-windows.sh | tail -n 1)
 export MARROWICK_QT_PREFIX MARROWICK_CURL_PREFIX
@@ -14,8 +16,7 @@ cmake --preset windows-release
 cmake --build --preset windows-release -j "$(nproc)"
 rm -rf build/windows-release/packages
 mkdir -p dist
-(cd build/windows-release && cpack -B "$PWD/packages" >cpack.log 2>&1) ||
-    { cat build/windows-release/cpack.log; exit 1; }
+(cd build/windows-release && quietly "$PWD/cpack.log" cpack -B "$PWD/packages")
 cp build/windows-release/packages/marrowick-*-windows-x64.zip \
     build/windows-release/packages/marrowick-*-windows-x64.exe dist/
 ls -l dist/

@@ -4,9 +4,11 @@
 # display is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+setup_machine
+quietly "$marrowick_logs/run-configure.log" cmake --preset release
+quietly "$marrowick_logs/run-build.log" cmake --build --preset release -j "$(nproc)"
 output=$(mktemp --suffix=.csv)
 build/release/cli/marrowick-convert examples/example.asc "$output"
 echo "Converted examples/example.asc into $output ($(wc -l <"$output") price lines). The first ones:"

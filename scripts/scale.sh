@@ -12,10 +12,13 @@
 # build goes to build/release, or to $MARROWICK_SCALE_BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 build=${MARROWICK_SCALE_BUILD_DIR:-build/release}
-cmake --preset release -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target marrowick-convert >/dev/null
+quietly "$marrowick_logs/scale-configure.log" cmake --preset release -B "$build"
+quietly "$marrowick_logs/scale-build.log" \
+    cmake --build "$build" -j "$(nproc)" --target marrowick-convert
 convert=$(realpath "$build/cli/marrowick-convert")
 rows=tests/data/sb202106.asc   # 660 rows of 85 bytes
 

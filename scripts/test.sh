@@ -3,8 +3,10 @@
 # Usage: scripts/test.sh [PRESET]   (dev by default; asan for the sanitizers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 preset=${1:-dev}
-scripts/setup.sh
+setup_machine
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

@@ -10,14 +10,17 @@
 # $MARROWICK_VALGRIND_BUILD_DIR. Needs the packages of scripts/debian-packages.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 build=${MARROWICK_VALGRIND_BUILD_DIR:-build/valgrind}
 options="--leak-check=full --errors-for-leak-kinds=definite --error-exitcode=66"
 options+=" --trace-children=yes --num-callers=30 --track-origins=yes"
 options+=" --suppressions=$PWD/tests/valgrind.supp"
 
-cmake --preset dev -B "$build" -DMARROWICK_UI_TEST_TIMEOUT=1200 \
+quietly "$marrowick_logs/valgrind-configure.log" \
+    cmake --preset dev -B "$build" -DMARROWICK_UI_TEST_TIMEOUT=1200 \
     -DMEMORYCHECK_COMMAND="$(command -v valgrind)" \
-    -DMEMORYCHECK_COMMAND_OPTIONS="$options" >/dev/null
+    -DMEMORYCHECK_COMMAND_OPTIONS="$options"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" -T memcheck -LE package -j "$(nproc)" --output-on-failure "$@"
