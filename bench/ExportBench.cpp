@@ -2,13 +2,21 @@
 // month and a long history made from it (each month's amounts shifted so
 // that no two months agree), against two baselines measured in the same run:
 // the classic value file of a month, and a document parse of the same export
-// (what reading an export cost when it was parsed whole into a tree).
+// (what reading an export cost when it was parsed whole into a tree). Then
+// the same history downloaded whole (--fetch all) from the tests' local API,
+// against the bytes it downloads; and last the converter's whole run on a
+// real value file against the I/O floor program, which starts, reads and
+// writes as it does and converts nothing, alternating many short runs.
 //
-// Usage: marrowick-bench-export [--months N] [--runs N] [--dir DIR]
+// Usage: marrowick-bench-export [--months N] [--runs N] [--starts N] [--dir DIR]
+//   --starts  alternating runs of the converter and the floor (default 40)
 //   --months  months of the history (default 400)
 //   --runs    timed runs of each, the best and the median reported (default 3)
 //   --dir     existing folder for the files (default: a new temporary one)
-// With --parse FILE it only parses FILE into a document and exits: the
+// With --serve MONTHS it serves the local API with a history of MONTHS months
+// until its standard input ends, so that the server's memory is not counted
+// as the converter's. With --parse FILE it only parses FILE into a document
+// and exits: the
 // baseline, run as a child like the converter. With --make-history FILE
 // MONTHS it only writes the history: the measuring process stays small, so
 // that its children start small (a child's peak counts what it inherits
@@ -32,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "LocalApiServer.h"
 #include "support/HistoryRecords.h"
 
 namespace {
@@ -72,6 +81,65 @@ std::string ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The local API in a process of its own: its address, and the bytes it
+// sent once it has been stopped.
+class ServerProcess {
+  public:
+    ServerProcess(const fs::path& self, std::size_t months) {
+        int toServer[2];
+        int fromServer[2];
+        if (::pipe(toServer) != 0 || ::pipe(fromServer) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::dup2(toServer[0], STDIN_FILENO);
+            ::dup2(fromServer[1], STDOUT_FILENO);
+            for (const int fd : {toServer[0], toServer[1], fromServer[0], fromServer[1]})
+                ::close(fd);
+            const std::string count = std::to_string(months);
+            ::execl(self.c_str(), self.c_str(), "--serve", count.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(toServer[0]);
+        ::close(fromServer[1]);
+        input_ = toServer[1];
+        output_ = ::fdopen(fromServer[0], "r");
+        apiBase_ = Line();
+    }
+    ~ServerProcess() {
+        if (input_ >= 0) Stop();
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    const std::string& ApiBase() const { return apiBase_; }
+    // Stops the server; the bytes of every answer it sent.
+    std::size_t Stop() {
+        ::close(input_);
+        input_ = -1;
+        const std::string bytes = Line();
+        std::fclose(output_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return bytes.empty() ? 0 : std::stoul(bytes);
+    }
+
+  private:
+    std::string Line() {
+        char line[256] = "";
+        if (std::fgets(line, sizeof line, output_) == nullptr) return {};
+        std::string text(line);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::FILE* output_ = nullptr;
+    std::string apiBase_;
+};
+
 struct Figures {
     double bestSeconds;
     double medianSeconds;
@@ -102,9 +170,20 @@ void Print(const std::string& name, std::uintmax_t bytes, const Figures& figures
 int main(int argc, char** argv) try {
     std::size_t months = 400;
     int runs = 3;
+    int starts = 40;
     std::optional<fs::path> dir;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--serve") {
+            marrowick::testing::LocalApiServer server;
+            server.SetMonths(std::stoul(argv[i + 1]));
+            std::cout << server.ApiBase() << std::endl;
+            // Until the bench closes its end.
+            for (char byte = 0; ::read(STDIN_FILENO, &byte, 1) > 0;) {
+            }
+            std::cout << server.BytesSent() << std::endl;
+            return 0;
+        }
         if (option == "--parse") {
             // The baseline: the whole document as a tree, as exports were read.
             const Json document = Json::parse(ReadBytes(argv[i + 1]));
@@ -121,6 +200,7 @@ int main(int argc, char** argv) try {
         }
         if (option == "--months") months = std::stoul(argv[i + 1]);
         if (option == "--runs") runs = std::stoi(argv[i + 1]);
+        if (option == "--starts") starts = std::stoi(argv[i + 1]);
         if (option == "--dir") dir = argv[i + 1];
     }
     const fs::path self = fs::canonical("/proc/self/exe");
@@ -147,6 +227,33 @@ int main(int argc, char** argv) try {
     const Figures tree = Repeat(runs, {self.string(), "--parse", historyFile.string()});
     Print("history parsed as a tree (baseline)", fs::file_size(historyFile), tree);
 
+    // The same history from the local API, in pages of 10,000 as the
+    // Treasury's answers come.
+    std::size_t downloaded = 0;
+    Figures fetched{};
+    {
+        ServerProcess server(self, months);
+        fetched = Repeat(runs, {MARROWICK_CONVERT_TESTING, "--api-base", server.ApiBase(),
+                                "--fetch", "all", output.string()});
+        downloaded = server.Stop() / static_cast<std::size_t>(runs);
+    }
+    Print("history, downloaded whole", downloaded, fetched);
+
+    // Start, read, convert, write: the converter against the floor on the
+    // real June 2021 file, alternating, medians of many short runs.
+    std::vector<double> convert;
+    std::vector<double> floor;
+    for (int i = 0; i < starts; ++i) {
+        convert.push_back(
+            RunChild({MARROWICK_CONVERT, MARROWICK_CLASSIC_FILE, output.string()}).seconds);
+        floor.push_back(
+            RunChild({MARROWICK_IO_FLOOR, MARROWICK_CLASSIC_FILE, output.string()}).seconds);
+    }
+    std::sort(convert.begin(), convert.end());
+    std::sort(floor.begin(), floor.end());
+    const double convertMedian = convert[convert.size() / 2];
+    const double floorMedian = floor[floor.size() / 2];
+
     std::cout << std::fixed << std::setprecision(2);
     std::cout << "price lines of the history: " << lines << "\n";
     std::cout << "peak memory, real month / classic file: "
@@ -157,6 +264,17 @@ int main(int argc, char** argv) try {
               << static_cast<double>(whole.peakKiB) / static_cast<double>(tree.peakKiB) << "\n";
     std::cout << "time, history conversion / tree parse of it: "
               << whole.medianSeconds / tree.medianSeconds << "\n";
+    std::cout << "peak memory, history downloaded: " << fetched.peakKiB / 1024.0 << " MiB, "
+              << (static_cast<double>(fetched.peakKiB) * 1024 - static_cast<double>(downloaded)) /
+                     (1 << 20)
+              << " MiB above the " << static_cast<double>(downloaded) / (1 << 20)
+              << " MiB downloaded\n";
+    std::cout << std::setprecision(1) << "start, real value file: converter "
+              << convertMedian * 1000 << " ms, floor " << floorMedian * 1000 << " ms (medians of "
+              << starts << ")\n";
+    std::cout << std::setprecision(2)
+              << "time, converter / floor on the real value file: " << convertMedian / floorMedian
+              << "\n";
     if (!dir) fs::remove_all(folder);
     return 0;
 } catch (const std::exception& failure) {

@@ -28,6 +28,7 @@ struct LocalApiServer::Data {
     int totalCountOffset = 0;
     std::chrono::milliseconds pause{0};
     bool ignoresOrder = false;
+    std::size_t bytesSent = 0;
     std::string redirect;
     std::vector<std::string> targets;
     std::vector<std::string> userAgents;
@@ -36,12 +37,16 @@ struct LocalApiServer::Data {
 namespace {
 
 constexpr const char* kPath = "/services/api/fiscal_service/v2/accounting/od/sb_value";
+// Answers name their character set, which also keeps the server from
+// compressing them: brotli takes seconds a page, longer than the tests.
+constexpr const char* kJson = "application/json; charset=utf-8";
 // The order the client asks for: the data set's own.
 constexpr const char* kOwnOrder = "redemp_period,src_line_nbr";
 
-// The records of `published` that `filter` asks for: redemp_period:eq:X, or
-// :gte: and :lte: bounds joined by a comma, or none for every record.
-Json Filtered(const Json& published, const std::string& filter) {
+// The places in `published` of the records that `filter` asks for:
+// redemp_period:eq:X, or :gte: and :lte: bounds joined by a comma, or none
+// for every record.
+std::vector<std::size_t> Filtered(const Json& published, const std::string& filter) {
     std::string first;
     std::string last = "9999-99";
     std::size_t start = 0;
@@ -54,12 +59,12 @@ Json Filtered(const Json& published, const std::string& filter) {
         if (term.starts_with("redemp_period:lte:")) last = value;
         start = end + 1;
     }
-    Json records = Json::array();
-    for (const Json& record : published) {
-        const std::string period = record["redemp_period"].get<std::string>();
-        if (period >= first && period <= last) records.push_back(record);
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < published.size(); ++i) {
+        const std::string& period = published[i]["redemp_period"].get_ref<const std::string&>();
+        if (period >= first && period <= last) places.push_back(i);
     }
-    return records;
+    return places;
 }
 
 std::size_t NumberParam(const httplib::Request& request, const char* name, std::size_t fallback) {
@@ -75,14 +80,14 @@ std::string ErrorBody(const std::string& error, const std::string& message) {
     return Json{{"error", error}, {"message", message}}.dump();
 }
 
-// `records` in an order of their own for request `index`: a server that
-// is not asked for an order may give any, and another for the next page.
-Json Shuffled(const Json& records, std::size_t index) {
-    std::vector<Json> list(records.begin(), records.end());
-    std::rotate(list.begin(), list.begin() + static_cast<long>((index * 37 + 11) % list.size()),
-                list.end());
-    if (index % 2 == 1) std::reverse(list.begin(), list.end());
-    return Json(list);
+// `places` in an order of their own for request `index`: a server that is
+// not asked for an order may give any, and another for the next page.
+std::vector<std::size_t> Shuffled(std::vector<std::size_t> places, std::size_t index) {
+    std::rotate(places.begin(),
+                places.begin() + static_cast<long>((index * 37 + 11) % places.size()),
+                places.end());
+    if (index % 2 == 1) std::reverse(places.begin(), places.end());
+    return places;
 }
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
@@ -106,27 +111,16 @@ LocalApiServer::LocalApiServer()
         d.userAgents.push_back(request.get_header_value("User-Agent"));
         const Fault fault = index < d.faults.size() ? d.faults[index] : Fault::None;
 
-        Json records = Filtered(d.published, request.get_param_value("filter"));
-        if (fault == Fault::OtherMonth) {
-            for (Json& record : records) {
-                record["redemp_period"] = "2021-01";
-                record["redemption_year"] = "2021";
-                record["redemption_month"] = "1";
-            }
-        }
-        if (fault == Fault::DeepValue) records[2]["issue_jan_amt"] = "@DEEP@";
-        if (fault == Fault::HostileRecord) {
-            records[2]["issue_jan_amt"] = std::string("\x1b[2J\x07\0x", 7);
-        }
+        std::vector<std::size_t> places = Filtered(d.published, request.get_param_value("filter"));
         Json page;
         if (request.get_param_value("fields") == "redemp_period") {
             // The newest period first, one record.
             page["data"] = Json::array({{{"redemp_period", "2023-05"}}});
             page["meta"] = {{"count", 1}, {"total-count", d.published.size()}};
         } else {
-            const std::size_t all = records.size();
+            const std::size_t all = places.size();
             if (all > 0 && (d.ignoresOrder || request.get_param_value("sort") != kOwnOrder)) {
-                records = Shuffled(records, index);
+                places = Shuffled(std::move(places), index);
             }
             const std::size_t size =
                 std::min(NumberParam(request, "page[size]", 100), d.maxPageSize);
@@ -135,7 +129,17 @@ LocalApiServer::LocalApiServer()
             const std::size_t pages = std::max<std::size_t>(1, (all + size - 1) / size);
             Json slice = Json::array();
             for (std::size_t i = (number - 1) * size; i < std::min(all, number * size); ++i)
-                slice.push_back(records[i]);
+                slice.push_back(d.published[places[i]]);
+            for (Json& record : slice) {
+                if (fault != Fault::OtherMonth) break;
+                record["redemp_period"] = "2021-01";
+                record["redemption_year"] = "2021";
+                record["redemption_month"] = "1";
+            }
+            if (fault == Fault::DeepValue) slice[2]["issue_jan_amt"] = "@DEEP@";
+            if (fault == Fault::HostileRecord) {
+                slice[2]["issue_jan_amt"] = std::string("\x1b[2J\x07\0x", 7);
+            }
             Json meta = d.fixture["meta"];
             meta["count"] = slice.size();
             meta["total-count"] = fault == Fault::HugeTotal
@@ -166,18 +170,17 @@ LocalApiServer::LocalApiServer()
         switch (fault) {
             case Fault::ServerError:
                 response.status = 500;
-                response.set_content(ErrorBody("Internal Server Error", "Try again later."),
-                                     "application/json");
+                response.set_content(ErrorBody("Internal Server Error", "Try again later."), kJson);
                 return;
             case Fault::NotFound:
                 response.status = 404;
-                response.set_content(ErrorBody("Not Found", kNotFoundMessage), "application/json");
+                response.set_content(ErrorBody("Not Found", kNotFoundMessage), kJson);
                 return;
             case Fault::HostileError:
                 response.status = 404;
                 response.set_content(
                     ErrorBody("Not Found", "\x1b]0;pwned\x07\x1b[2J" + std::string(1 << 20, 'x')),
-                    "application/json");
+                    kJson);
                 return;
             case Fault::Redirect:
                 response.status = 302;
@@ -185,23 +188,21 @@ LocalApiServer::LocalApiServer()
                 return;
             case Fault::CutOff:
                 response.set_content_provider(
-                    body.size(), "application/json",
-                    [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                    body.size(), kJson, [body](std::size_t, std::size_t, httplib::DataSink& sink) {
                         sink.write(body.data(), body.size() / 2);
                         return false;  // the connection closes with the rest unsent
                     });
                 return;
             case Fault::CutOffWithoutLength:
                 // The connection's close is the only end the client sees.
-                response.set_content_provider("application/json",
-                                              [body](std::size_t, httplib::DataSink& sink) {
-                                                  sink.write(body.data(), body.size() / 2);
-                                                  return false;
-                                              });
+                response.set_content_provider(kJson, [body](std::size_t, httplib::DataSink& sink) {
+                    sink.write(body.data(), body.size() / 2);
+                    return false;
+                });
                 return;
             case Fault::Stall:
                 response.set_content_provider(
-                    body.size(), "application/json",
+                    body.size(), kJson,
                     [this, body](std::size_t, std::size_t, httplib::DataSink& sink) {
                         sink.write(body.data(), body.size() / 2);
                         std::unique_lock wait(data_->mutex);
@@ -221,7 +222,8 @@ LocalApiServer::LocalApiServer()
             default:
                 break;
         }
-        response.set_content(body, "application/json");
+        d.bytesSent += body.size();
+        response.set_content(body, kJson);
     });
 
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -283,6 +285,11 @@ void LocalApiServer::SetPause(std::chrono::milliseconds pause) {
 void LocalApiServer::SetRedirect(std::string location) {
     const std::lock_guard lock(data_->mutex);
     data_->redirect = std::move(location);
+}
+
+std::size_t LocalApiServer::BytesSent() const {
+    const std::lock_guard lock(data_->mutex);
+    return data_->bytesSent;
 }
 
 std::vector<std::string> LocalApiServer::Targets() const {

@@ -73,6 +73,9 @@ class LocalApiServer {
     // The Location of a Redirect answer.
     void SetRedirect(std::string location);
 
+    // The bytes of the bodies of every answer so far.
+    std::size_t BytesSent() const;
+
     // The target (path and query) and User-Agent of every request so far.
     std::vector<std::string> Targets() const;
     std::vector<std::string> UserAgents() const;
