@@ -76,12 +76,14 @@ void PrintFailure(const std::string& message, marrowick::MessageEncoding encodin
     Print(stderr, "\n");
 }
 
+#ifdef MARROWICK_HAS_FETCH
 // Whether `text` begins with http:// or https://, in any case.
 bool IsWebAddress(std::string_view text) {
     std::string scheme(text.substr(0, 8));
     for (char& c : scheme) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     return scheme.starts_with("http://") || scheme.starts_with("https://");
 }
+#endif
 
 int UsageError(std::string_view problem) {
     Print(stderr, "marrowick-convert: ");
