@@ -6,6 +6,7 @@
 #include <new>
 
 #include "conversion/FileLayer.h"
+#include "fetch/FetchError.h"
 
 #ifdef _WIN32
 #define MARROWICK_DOWNLOAD_EXPORT __declspec(dllexport)
@@ -28,6 +29,8 @@ extern "C" MARROWICK_DOWNLOAD_EXPORT void marrowick_download_price_list(
         outcome->kind = DownloadOutcome::Kind::Failed;
         outcome->message = failure.Message();
         outcome->encoding = failure.Encoding();
+    } catch (const marrowick::DownloadCancelled&) {
+        outcome->kind = DownloadOutcome::Kind::Cancelled;
     } catch (const std::bad_alloc&) {
         outcome->kind = DownloadOutcome::Kind::OutOfMemory;
     } catch (const std::exception& failure) {

@@ -13,12 +13,12 @@
 namespace marrowick {
 
 // Raised whenever what crosses below changes.
-inline constexpr int kDownloadInterface = 1;
+inline constexpr int kDownloadInterface = 2;
 
 // How a download ended, as the part reports it: no exception crosses from
 // the part into the program.
 struct DownloadOutcome {
-    enum class Kind { Done, Failed, OutOfMemory };
+    enum class Kind { Done, Failed, Cancelled, OutOfMemory };
     Kind kind = Kind::Done;
     std::string message;
     MessageEncoding encoding = MessageEncoding::Utf8;

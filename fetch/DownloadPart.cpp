@@ -7,6 +7,7 @@
 
 #include "conversion/Failures.h"
 #include "fetch/DownloadModule.h"
+#include "fetch/FetchError.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -49,7 +50,8 @@ std::string Utf8(const std::wstring& text) {
 std::string ProgramFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return {};
         if (length < path.size()) {
             path.resize(length);
@@ -67,9 +69,11 @@ std::string LastErrorText() {
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(error);
+    std::wstring words =
+        length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(error);
     if (text != nullptr) ::LocalFree(text);
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L'.'))
+    while (!words.empty() &&
+           (words.back() == L'\n' || words.back() == L'\r' || words.back() == L'.'))
         words.pop_back();
     return Utf8(words);
 }
@@ -115,8 +119,8 @@ LoadedPart Load() {
     for (const std::string& place : Places()) {
 #ifdef _WIN32
         // Its own folder first for the libraries it needs (libcurl).
-        HMODULE library = ::LoadLibraryExW(Wide(place).c_str(), nullptr,
-                                           LOAD_WITH_ALTERED_SEARCH_PATH);
+        HMODULE library =
+            ::LoadLibraryExW(Wide(place).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (library == nullptr) {
             if (why.empty()) why = LastErrorText();
             continue;
@@ -168,6 +172,8 @@ void DownloadThroughPart(const DownloadRequest& request, const FetchOptions& opt
             return;
         case DownloadOutcome::Kind::OutOfMemory:
             throw std::bad_alloc();
+        case DownloadOutcome::Kind::Cancelled:
+            throw DownloadCancelled();
         case DownloadOutcome::Kind::Failed:
             break;
     }

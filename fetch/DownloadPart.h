@@ -17,8 +17,9 @@ std::string DownloadPartName();
 
 // DownloadPriceList of the download part, loaded at the first call and kept
 // until the program ends. Throws ConversionFailure: the download's own, or
-// one that says the part cannot be loaded (missing, or of another version).
-// Safe to call from any one thread at a time.
+// one that says the part cannot be loaded (missing, or of another version);
+// DownloadCancelled when the options' cancel flag ended it. Safe to call
+// from any one thread at a time.
 void DownloadThroughPart(const DownloadRequest& request, const FetchOptions& options);
 
 }  // namespace marrowick

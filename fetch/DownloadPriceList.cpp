@@ -5,6 +5,7 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "fetch/DownloadedInputFileSystem.h"
+#include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
 #include "fetch/HttpSession.h"
 
@@ -39,6 +40,11 @@ void Save(const FetchedValues& values, const std::string& path, FileSystem& host
     if (failure != 0) CannotSave(path, failure);
 }
 
+// Ends the download here if it was cancelled meanwhile.
+void StopIfCancelled(const FetchOptions& options) {
+    if (options.cancel != nullptr && options.cancel->load()) throw DownloadCancelled();
+}
+
 }  // namespace
 
 void DownloadPriceList(const DownloadRequest& request, const FetchOptions& options,
@@ -57,6 +63,7 @@ void DownloadPriceList(const DownloadRequest& request, const FetchOptions& optio
         if (request.fetching) request.fetching(period.first);
     }
     const FetchedValues values = FetchRedemptionValues(period, session);
+    StopIfCancelled(options);
 
     // Every record and price, the base unit included, is checked by a run
     // that writes nowhere, so that the output is opened only for a run that
@@ -64,6 +71,8 @@ void DownloadPriceList(const DownloadRequest& request, const FetchOptions& optio
     DownloadedInputFileSystem check(values, host, DownloadedInputFileSystem::Output::Discarded);
     ConvertValueFile("", request.outputPath, request.baseUnitText, check, request.baseUnitEncoding);
 
+    // The last point at which a cancel leaves everything as it was.
+    StopIfCancelled(options);
     if (request.saveDownloadPath) Save(values, *request.saveDownloadPath, host);
     DownloadedInputFileSystem files(values, host);
     ConvertValueFile("", request.outputPath, request.baseUnitText, files, request.baseUnitEncoding);

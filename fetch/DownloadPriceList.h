@@ -36,7 +36,8 @@ struct DownloadRequest {
 // point leaves the output and the saved download as they were. A saved
 // download that names the output, or that cannot be written, is refused
 // before anything is downloaded. Throws ConversionFailure (FetchError for
-// the download).
+// the download), or DownloadCancelled when the options' cancel flag was set
+// before the output was opened.
 void DownloadPriceList(const DownloadRequest& request, const FetchOptions& options,
                        FileSystem& host = HostFileSystem());
 

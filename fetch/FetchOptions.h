@@ -2,6 +2,7 @@
 
 // Where and how a download from the Fiscal Data API is made, and its bounds.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,9 @@ struct FetchOptions {
     // Certificates to check HTTPS servers against instead of the system's;
     // empty for the system's (a test's own server names its own).
     std::string caFile;
+    // Set by another thread to cancel the download: it ends within a tenth
+    // of a second of a request, and before anything is written.
+    const std::atomic<bool>* cancel = nullptr;
     // Called after each page with the records received so far and the total.
     std::function<void(std::uint64_t received, std::uint64_t total)> progress;
 };

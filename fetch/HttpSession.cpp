@@ -112,6 +112,54 @@ bool IsRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The multi handle that runs one transfer, so that it can be watched while
+// it runs; released on every way out.
+class Transfer {
+  public:
+    explicit Transfer(CURL* curl) : multi_(curl_multi_init()), curl_(curl) {
+        if (multi_ == nullptr || curl_multi_add_handle(multi_, curl_) != CURLM_OK) {
+            if (multi_ != nullptr) curl_multi_cleanup(multi_);
+            throw std::bad_alloc();
+        }
+    }
+    ~Transfer() {
+        curl_multi_remove_handle(multi_, curl_);
+        curl_multi_cleanup(multi_);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Runs the transfer to its end, looking at `cancel` ten times a second.
+    CURLcode Run(const std::atomic<bool>* cancel) {
+        for (int running = 1;;) {
+            if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+            if (running == 0) break;
+            if (cancel != nullptr && cancel->load()) throw DownloadCancelled();
+            if (curl_multi_poll(multi_, nullptr, 0, 100, nullptr) != CURLM_OK)
+                return CURLE_FAILED_INIT;
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            if (message->msg == CURLMSG_DONE) return message->data.result;
+        }
+        return CURLE_FAILED_INIT;
+    }
+
+  private:
+    CURLM* multi_;
+    CURL* curl_;
+};
+
+// Waits `pause`, or less when the download is cancelled meanwhile.
+void Pause(milliseconds pause, const std::atomic<bool>* cancel) {
+    const Clock::time_point until = Clock::now() + pause;
+    while (Clock::now() < until) {
+        if (cancel != nullptr && cancel->load()) throw DownloadCancelled();
+        std::this_thread::sleep_for(
+            std::min(milliseconds(100), duration_cast<milliseconds>(until - Clock::now())));
+    }
+}
+
 }  // namespace
 
 std::string ByteCountText(std::size_t bytes) {
@@ -264,7 +312,7 @@ HttpAnswer HttpSession::Request(const std::string& url) {
         handle.Set(CURLOPT_WRITEFUNCTION, AppendToBody, "CURLOPT_WRITEFUNCTION");
         handle.Set(CURLOPT_WRITEDATA, &body, "CURLOPT_WRITEDATA");
 
-        const CURLcode result = curl_easy_perform(curl);
+        const CURLcode result = Transfer(curl).Run(options_.cancel);
         if (body.outOfMemory) throw std::bad_alloc();
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -272,8 +320,8 @@ HttpAnswer HttpSession::Request(const std::string& url) {
         if (timedOut && remaining() <= milliseconds(0)) throw pastDeadline();
         const bool retryable = timedOut || (result == CURLE_OK && status >= 500);
         if (retryable && attempt == 1) {
-            std::this_thread::sleep_for(
-                std::min(options_.retryPause, std::max(remaining(), milliseconds(0))));
+            Pause(std::min(options_.retryPause, std::max(remaining(), milliseconds(0))),
+                  options_.cancel);
             continue;
         }
         if (result == CURLE_OK) {

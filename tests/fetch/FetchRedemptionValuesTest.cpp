@@ -3,11 +3,13 @@
 // every way an answer can go wrong.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #include "LocalApiServer.h"
 #include "fetch/FetchError.h"
@@ -387,6 +389,29 @@ TEST(FetchRedemptionValues, QuotesTheApisErrorCutShort) {
         << message.substr(0, 100);
     EXPECT_TRUE(message.ends_with("x...")) << message.substr(message.size() - 20);
     EXPECT_LT(message.size(), 400u);
+}
+
+// Cancelled from another thread, a download ends at once, whatever it is
+// waiting for: an answer, or the pause before its retry.
+TEST(FetchRedemptionValues, ACancelledDownloadEndsAtOnce) {
+    for (const Fault fault : {Fault::Slow, Fault::ServerError}) {
+        LocalApiServer server;
+        server.SetFaults({fault, fault});
+        server.SetPause(std::chrono::seconds(20));
+        std::atomic<bool> cancel = false;
+        FetchOptions options = FastOptions(server);
+        options.timeout = std::chrono::seconds(30);
+        options.retryPause = std::chrono::seconds(30);
+        options.cancel = &cancel;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel = true;
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_THROW(Fetch(options), marrowick::DownloadCancelled);
+        canceller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    }
 }
 
 TEST(FetchRedemptionValues, AServerThatIsNotThereCannotBeReached) {
