@@ -9,11 +9,23 @@ set -eu
 : "${WINEDEBUG:=-all}"
 # No Mono or Gecko at the prefix's first start: the tests need neither.
 : "${WINEDLLOVERRIDES:=mscoree,mshtml=}"
-# The compiler's runtime DLLs, and any folder the caller names (Qt's DLLs),
-# where Windows would look beside the program.
+# The compiler's runtime DLLs, and the folders of the DLLs the programs load
+# (Qt's, libcurl's), where Windows would look beside the program: those the
+# test registration names in MARROWICK_WINE_DLL_DIRS (Unix folders separated
+# by colons, as cmake/Marrowick.cmake sets it) and any the caller names in
+# Windows' form in MARROWICK_WINE_DLL_PATH (separated by semicolons).
 compiler=x86_64-w64-mingw32-g++-posix
 runtime="Z:$(dirname "$($compiler -print-file-name=libstdc++-6.dll)");Z:$(dirname "$($compiler -print-file-name=libwinpthread-1.dll)")"
-WINEPATH="${MARROWICK_WINE_DLL_PATH:+$MARROWICK_WINE_DLL_PATH;}$runtime"
+dlls=
+set -f
+old_ifs=$IFS
+IFS=:
+for dir in ${MARROWICK_WINE_DLL_DIRS:-}; do
+    dlls="${dlls}Z:$dir;"
+done
+IFS=$old_ifs
+set +f
+WINEPATH="${MARROWICK_WINE_DLL_PATH:+$MARROWICK_WINE_DLL_PATH;}$dlls$runtime"
 export WINEDEBUG WINEDLLOVERRIDES WINEPATH
 # Wine keeps the QT_ variables of Unix programs away from Windows programs;
 # a WINE in front of the name hands them over (QT_QPA_PLATFORM for the tests).

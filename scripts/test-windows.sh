@@ -8,7 +8,9 @@
 # As root on a fresh Debian 12. The build goes to build/windows-cross.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+setup_machine
 # Qt for Windows, built once into a cache (about 40 minutes the first time).
 MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
 export MARROWICK_QT_PREFIX
@@ -17,14 +19,13 @@ export MARROWICK_QT_PREFIX
 MARROWICK_CURL_PREFIX=$(scripts/build-curl-windows.sh | tail -n 1)
 MARROWICK_HTTPLIB_DIR=$(scripts/httplib-windows.sh | tail -n 1)
 export MARROWICK_CURL_PREFIX MARROWICK_HTTPLIB_DIR
-# Where the programs under test find Qt's and libcurl's DLLs, as they would
-# beside them.
-export MARROWICK_WINE_DLL_PATH="Z:$MARROWICK_QT_PREFIX/bin;Z:$MARROWICK_CURL_PREFIX/bin"
+# The preset takes the three folders into its cache; the tests find the DLLs
+# of Qt and libcurl from there (cmake/Marrowick.cmake).
 cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$(nproc)"
 # Wine sets up its prefix at the first start: once, before the tests run in
 # parallel.
 started=$SECONDS
-cmake/wine-run.sh wineboot --init >/dev/null 2>&1
+quietly "$marrowick_logs/windows-wineboot.log" cmake/wine-run.sh wineboot --init
 echo "Wine $(cmake/wine-run.sh --version) ready in $((SECONDS - started)) s"
 ctest --preset windows-cross -j "$(nproc)"
