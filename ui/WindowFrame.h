@@ -13,4 +13,11 @@ namespace marrowick {
 // window, which some systems frame at once.
 QMargins FrameMargins(QWidget& window);
 
+// Puts `dialog` where a dialog of `owner` opens: on the monitor nearest to
+// `owner`, centred horizontally a third of the spare height down, and no
+// larger than that monitor's available area (Qt's preferred sizes are larger
+// than small or highly scaled screens, and a dialog reaching off them hides
+// its buttons).
+void PlaceDialog(QWidget& dialog, const QWidget& owner);
+
 }  // namespace marrowick

@@ -19,11 +19,14 @@
 #include <QWindow>
 #include <new>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/SystemCodePage.h"
+#include "ui/Download.h"
 #include "ui/Help.h"
 #include "ui/ShellRules.h"
 #include "ui/ToolkitSettings.h"
@@ -166,7 +169,14 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
     Label4 = MakeLink(
         this, QStringLiteral("Import the current vlaues into your accounting software"), {8, 120});
 
+    // In the free space right of "Get a drink", as high as Button1.
+    Button2 = new EnterClickButton(QStringLiteral("Download\u2026"), this);
+    Button2->setAutoDefault(false);
+    Button2->setDefault(false);
+    Button2->setGeometry(196, 64, 89, 25);
+
     setTabOrder(ComboBox1, Button1);
+    setTabOrder(Button1, Button2);
     ComboBox1->setFocus();
 
     // Guarded here as well as around the event: Qt's code between the event
@@ -174,6 +184,8 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
     // it would skip its clean-up.
     connect(Button1, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { Button2Click(); }); });
     for (ClickLabel* label : {Label1, Label2, Label3, Label4}) {
         connect(label, &ClickLabel::clicked, this,
                 [this] { RunGuarded([this] { Label1Click(); }); });
@@ -215,28 +227,28 @@ QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool forSaving) {
 
 bool TForm1::Choose(QFileDialog& dialog, QString& lastPath, QString& path) {
     if (!lastPath.isEmpty()) dialog.selectFile(lastPath);
-
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QList<QRect> monitors;
-    for (const QScreen* screen : screens) monitors.append(screen->geometry());
-    const qsizetype monitor = NearestMonitor(frameGeometry(), monitors);
-    if (monitor >= 0) {
-        // Qt's preferred size is larger than small or highly scaled screens;
-        // a dialog reaching off them hides its name box and buttons.
-        const QMargins frame = FrameMargins(dialog);
-        const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
-        const QRect outer = DialogGeometry(size.grownBy(frame), monitors[monitor],
-                                           screens[monitor]->availableGeometry());
-        dialog.resize(outer.size().shrunkBy(frame));
-        dialog.move(outer.topLeft());
-    }
-
+    PlaceDialog(dialog, *this);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.size() != 1 || chosen.front().isEmpty()) return false;
     path = lastPath = chosen.front();
     return true;
 }
+
+namespace {
+
+// The base unit of the box in the system's code page, as a value file's
+// bytes read; a character it lacks is not guessed at: the UTF-8 text goes
+// instead, and the conversion refuses it quoted as typed.
+std::pair<std::string, MessageEncoding> BaseUnitOf(const QComboBox& box) {
+    const std::string typed = box.currentText().toStdString();
+    if (std::optional<std::string> narrow = SystemCodePageText(typed)) {
+        return {std::move(*narrow), MessageEncoding::SystemCodePage};
+    }
+    return {typed, MessageEncoding::Utf8};
+}
+
+}  // namespace
 
 void TForm1::Button1Click() {
     QString input;
@@ -245,13 +257,40 @@ void TForm1::Button1Click() {
     if (!Choose(FileDialog(SaveDialog1, true), lastSavePath_, output)) return;
 
     const WaitCursor waiting;
-    // The base unit in the system's code page, as a value file's bytes read;
-    // a character it lacks is not guessed at: the UTF-8 text goes instead,
-    // and the conversion refuses it quoted as typed.
-    const std::string typed = ComboBox1->currentText().toStdString();
-    const std::optional<std::string> baseUnit = SystemCodePageText(typed);
-    ConvertValueFile(PathBytes(input), PathBytes(output), baseUnit.value_or(typed), files_,
-                     baseUnit ? MessageEncoding::SystemCodePage : MessageEncoding::Utf8);
+    const auto [baseUnit, encoding] = BaseUnitOf(*ComboBox1);
+    ConvertValueFile(PathBytes(input), PathBytes(output), baseUnit, files_, encoding);
+}
+
+void TForm1::Button2Click() {
+    if (!DownloadDialog1) DownloadDialog1 = new TDownloadDialog(this);
+    PlaceDialog(*DownloadDialog1, *this);
+    if (DownloadDialog1->exec() != QDialog::Accepted) return;
+    QString output;
+    if (!Choose(FileDialog(SaveDialog1, true), lastSavePath_, output)) return;
+
+    DownloadRequest request;
+    request.period = DownloadDialog1->Period();
+    request.outputPath = PathBytes(output);
+    std::tie(request.baseUnitText, request.baseUnitEncoding) = BaseUnitOf(*ComboBox1);
+    FetchOptions options;
+    // A mirror or proxy with the same interface (and the tests' local server).
+    if (const QString base = qEnvironmentVariable("MARROWICK_API_BASE"); !base.isEmpty()) {
+        options.apiBase = base.toStdString();
+    }
+    std::atomic<bool> cancel = false;
+    downloadCancel_ = &cancel;
+    try {
+        RunDownload(this, request, options, cancel);
+    } catch (...) {
+        downloadCancel_ = nullptr;
+        throw;
+    }
+    downloadCancel_ = nullptr;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (downloadCancel_ != nullptr) *downloadCancel_ = true;
+    QWidget::closeEvent(event);
 }
 
 void TForm1::Label1Click() {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,8 @@ class QFileDialog;
 class QPushButton;
 
 namespace marrowick {
+
+class TDownloadDialog;
 
 // A label that reports a left click released over it.
 class ClickLabel : public QLabel {
@@ -31,7 +34,8 @@ class ClickLabel : public QLabel {
 };
 
 // The main window: the base-unit box, the button that asks for the two files
-// and converts, and four link-like labels that open the help window.
+// and converts, the button that downloads and converts, and four link-like
+// labels that open the help window.
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
@@ -46,21 +50,37 @@ class TForm1 : public QWidget {
     QLabel* Label5;
     ClickLabel* Label2;
     ClickLabel* Label4;
+    QPushButton* Button2;
     // Built on first use: a file dialog costs more to build than the rest of
     // the start-up together. Each keeps its last delivered path while the
     // application runs. They outlive the window and are never destroyed: a
     // destroyed file dialog writes Qt's settings.
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
+    // Which months to download; built on first use, keeps its choice while
+    // the application runs.
+    TDownloadDialog* DownloadDialog1 = nullptr;
 
   public slots:
     // Asks for the value file, then the price list file, then converts.
     // A cancelled dialog ends the click with no file touched; a failed run
     // leaves as a ConversionFailure for the event guard to show.
     void Button1Click();
+    // Asks which months to download, then for the price list file (the same
+    // dialog as Button1Click's), then downloads them off the window's thread
+    // with a progress dialog and converts them with the base unit of the box.
+    // A cancel at any step ends the click with nothing written; a failure
+    // leaves as a ConversionFailure for the event guard to show, the price
+    // list file untouched.
+    void Button2Click();
     // Points the help window at the help page and shows it modally; returns
     // when it is closed again.
     void Label1Click();
+
+  protected:
+    // Closing the window during a download cancels it, so that the
+    // application ends at once.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     QFileDialog& FileDialog(QFileDialog*& dialog, bool forSaving);
@@ -70,6 +90,8 @@ class TForm1 : public QWidget {
     FileSystem& files_;
     QString lastOpenPath_;
     QString lastSavePath_;
+    // Set while a download runs; the flag that cancels it.
+    std::atomic<bool>* downloadCancel_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, StartsWithTheBoxFocusedAndItsSevenItems) {
     EXPECT_FALSE(form1_->Button1->autoDefault());
 }
 
-TEST_F(MainWindowTest, KeyboardReachesTheBoxAndTheButtonOnly) {
+TEST_F(MainWindowTest, KeyboardReachesTheBoxAndTheButtonsOnly) {
     ModalScript script({CancelDialog()});
     QComboBox* box = form1_->ComboBox1;
 
@@ -154,6 +154,8 @@ TEST_F(MainWindowTest, KeyboardReachesTheBoxAndTheButtonOnly) {
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(form1_->Button1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(form1_->Button2->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(box->hasFocus());
 

@@ -37,11 +37,15 @@ bool ModalScript::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool ModalScript::leaveOpen = false;
+
 void ModalScript::Act(QPointer<QWidget> modal) {
     if (!modal || !modal->isVisible()) return;
     seen_.push_back(QString::fromLatin1(modal->metaObject()->className()));
     if (next_ < steps_.size()) {
+        leaveOpen = false;
         steps_[next_++](modal);
+        if (leaveOpen) return;
         // A step that failed half-way must not leave the test waiting.
         if (!modal || !modal->isVisible()) return;
         ADD_FAILURE() << "a step left " << modal->metaObject()->className() << " open";
@@ -85,6 +89,13 @@ ModalScript::Step CancelDialog() {
         ASSERT_NE(qobject_cast<QFileDialog*>(modal), nullptr) << "expected a file dialog";
         QTest::keyClick(modal, Qt::Key_Escape);
         ASSERT_FALSE(modal->isVisible());
+    };
+}
+
+ModalScript::Step LetRun(std::function<void(QWidget* modal)> act) {
+    return [act](QWidget* modal) {
+        if (act) act(modal);
+        ModalScript::leaveOpen = true;
     };
 }
 

@@ -37,6 +37,9 @@ class ModalScript : public QObject {
     const std::vector<QString>& Seen() const { return seen_; }
     bool AllStepsRun() const { return next_ == steps_.size(); }
 
+    // Set by a step that leaves its window open on purpose.
+    static bool leaveOpen;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -52,6 +55,9 @@ class ModalScript : public QObject {
 // cancel a file dialog, and read a message box before pressing its OK button.
 ModalScript::Step ChooseFile(const QString& path);
 ModalScript::Step CancelDialog();
+// Leaves the window to close by itself, as a progress dialog does when its
+// work ends; `act` runs first, while it is open.
+ModalScript::Step LetRun(std::function<void(QWidget* modal)> act = {});
 struct SeenBox {
     QString title;
     QString text;

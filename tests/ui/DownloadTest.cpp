@@ -1,0 +1,239 @@
+// The window's download: Button2 through its real dialogs against the local
+// API, as a user presses it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "LocalApiServer.h"
+#include "conversion/ConvertValueFile.h"
+#include "support/HistoryRecords.h"
+#include "tests/ui/ModalScript.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Download.h"
+
+namespace marrowick::test {
+namespace {
+
+using marrowick::testing::LocalApiServer;
+using Fault = LocalApiServer::Fault;
+using Json = nlohmann::ordered_json;
+
+const QString kDownloadDialog = QStringLiteral("marrowick::TDownloadDialog");
+const QString kFileDialog = QStringLiteral("QFileDialog");
+const QString kProgress = QStringLiteral("QProgressDialog");
+const QString kMessageBox = QStringLiteral("QMessageBox");
+
+// The download dialog's choice, made as a user makes it, then OK.
+using Choice = std::function<void(TDownloadDialog&)>;
+ModalScript::Step Choose(Choice choice) {
+    return [choice](QWidget* modal) {
+        auto* dialog = qobject_cast<TDownloadDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "expected the download dialog";
+        choice(*dialog);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    };
+}
+const Choice kLatest = [](TDownloadDialog&) {};
+Choice OneMonth(int year, int month) {
+    return [=](TDownloadDialog& dialog) {
+        QTest::mouseClick(dialog.OneMonth, Qt::LeftButton);
+        dialog.Month->setDate(QDate(year, month, 1));
+    };
+}
+Choice FromMonth(int year, int month) {
+    return [=](TDownloadDialog& dialog) {
+        QTest::mouseClick(dialog.FromMonth, Qt::LeftButton);
+        dialog.FirstMonth->setDate(QDate(year, month, 1));
+    };
+}
+const Choice kAll = [](TDownloadDialog& dialog) {
+    QTest::mouseClick(dialog.AllMonths, Qt::LeftButton);
+};
+
+ModalScript::Step EscapeDialog() {
+    return [](QWidget* modal) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+        ASSERT_FALSE(modal->isVisible());
+    };
+}
+
+class DownloadTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        server_.SetMonths(3);  // 2023-03 to 2023-05
+        qputenv("MARROWICK_API_BASE", QByteArray::fromStdString(server_.ApiBase()));
+    }
+    void TearDown() override {
+        qunsetenv("MARROWICK_API_BASE");
+        WindowTest::TearDown();
+    }
+
+    // The price list of the server's months `first` to `last`, as converting
+    // the same records from a file gives it.
+    QByteArray Expected(const std::string& first, const std::string& last, const char* baseUnit) {
+        std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
+        const Json month = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}))["data"];
+        Json records = Json::array();
+        for (const Json& record : marrowick::testing::HistoryRecords(month, "2023-05", 3)) {
+            const std::string period = record["redemp_period"].get<std::string>();
+            if (period >= first && period <= last) records.push_back(record);
+        }
+        const QString file = Path("expected.json");
+        WriteFile(file, QByteArray::fromStdString(Json{{"data", records}}.dump()));
+        ConvertValueFile(QFile::encodeName(file).toStdString(),
+                         QFile::encodeName(Path("expected.csv")).toStdString(), baseUnit);
+        return ReadFile(Path("expected.csv"));
+    }
+
+    void Click() { QTest::mouseClick(form1_->Button2, Qt::LeftButton); }
+
+    LocalApiServer server_;
+};
+
+TEST_F(DownloadTest, TheButtonLiesInTheFreeSpaceAndComesLastInTabOrder) {
+    EXPECT_EQ(form1_->Button2->geometry(), QRect(196, 64, 89, 25));
+    EXPECT_FALSE(form1_->Button2->isDefault());
+    if (MeasuresRealText()) {
+        EXPECT_LE(form1_->Button2->sizeHint().width(), 89);
+    }
+    form1_->Button1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(form1_->Button2->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(form1_->ComboBox1->hasFocus());
+}
+
+// The choices of the dialog, each giving the price list of its months, with
+// the base unit of the box: the bytes the command line writes.
+TEST_F(DownloadTest, EachChoiceWritesThePriceListOfItsMonths) {
+    struct Case {
+        const char* name;
+        Choice choice;
+        std::string first;
+        std::string last;
+        const char* baseUnit;
+    };
+    const Case cases[] = {
+        {"Latest", kLatest, "2023-05", "2023-05", "100"},
+        {"OneMonth", OneMonth(2023, 4), "2023-04", "2023-04", "1000"},
+        {"FromAMonth", FromMonth(2023, 4), "2023-04", "2023-05", "25"},
+        {"All", kAll, "2023-03", "2023-05", "100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form1_->ComboBox1->setEditText(QString::fromLatin1(c.baseUnit));
+        WriteFile(Path("prices.csv"), "an older price list");
+        ModalScript script({Choose(c.choice), ChooseFile(Path("prices.csv")), LetRun()});
+        Click();
+        EXPECT_EQ(script.Seen(), std::vector<QString>({kDownloadDialog, kFileDialog, kProgress}));
+        EXPECT_TRUE(ReadFile(Path("prices.csv")) == Expected(c.first, c.last, c.baseUnit));
+        // Nothing but the window is left open, and the window answers.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(form1_->isEnabled());
+    }
+}
+
+// A cancel at any step ends the click: nothing written, nothing said.
+TEST_F(DownloadTest, ACancelAtAnyStepWritesNothingAndSaysNothing) {
+    server_.SetFaults({Fault::Slow});
+    server_.SetPause(std::chrono::seconds(20));
+    const auto cancelProgress = LetRun([](QWidget* modal) {
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        ASSERT_NE(progress, nullptr);
+        QTest::qWait(200);  // the request is under way
+        QTest::keyClick(progress, Qt::Key_Escape);
+    });
+    struct Case {
+        const char* name;
+        std::vector<ModalScript::Step> steps;
+        std::vector<QString> seen;
+    };
+    const Case cases[] = {
+        {"InTheDownloadDialog", {EscapeDialog()}, {kDownloadDialog}},
+        {"InTheSaveDialog",
+         {Choose(kLatest), CancelDialog()},
+         {kDownloadDialog, kFileDialog}},
+        {"DuringTheDownload",
+         {Choose(kLatest), ChooseFile(Path("prices.csv")), cancelProgress},
+         {kDownloadDialog, kFileDialog, kProgress}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("prices.csv"), "an older price list");
+        ModalScript script(c.steps);
+        const auto started = std::chrono::steady_clock::now();
+        Click();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(script.Seen(), c.seen);
+        EXPECT_EQ(ReadFile(Path("prices.csv")), QByteArray("an older price list"));
+    }
+}
+
+// A failure is shown as the command line says it; the file is untouched.
+TEST_F(DownloadTest, AFailureIsShownAndLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(LocalApiServer&)> setUp;
+        const char* baseUnit;
+        QString text;  // a beginning where the rest is the library's own wording
+    };
+    const Case cases[] = {
+        {"NotFound", [](LocalApiServer& server) { server.SetFaults({Fault::NotFound}); }, "100",
+         QStringLiteral("The server answered with HTTP status 404: Not Found: ") +
+             QString::fromLatin1(LocalApiServer::kNotFoundMessage)},
+        {"Unreachable", [](LocalApiServer&) { qputenv("MARROWICK_API_BASE", "http://127.0.0.1:1"); },
+         "100", QStringLiteral("Cannot reach the server: ")},
+        {"BadBaseUnit", [](LocalApiServer&) {}, "abc",
+         QStringLiteral("'abc' is not a valid integer value.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalApiServer server;
+        qputenv("MARROWICK_API_BASE", QByteArray::fromStdString(server.ApiBase()));
+        c.setUp(server);
+        form1_->ComboBox1->setEditText(QString::fromLatin1(c.baseUnit));
+        WriteFile(Path("prices.csv"), "an older price list");
+        SeenBox box;
+        ModalScript script({Choose(kLatest), ChooseFile(Path("prices.csv")), LetRun(), ReadBox(box)});
+        Click();
+        EXPECT_EQ(script.Seen(),
+                  std::vector<QString>({kDownloadDialog, kFileDialog, kProgress, kMessageBox}));
+        EXPECT_TRUE(box.text.startsWith(c.text)) << box.text.toStdString();
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(ReadFile(Path("prices.csv")), QByteArray("an older price list"));
+    }
+}
+
+// Closing the main window during a download cancels it: the click, and so
+// the application, ends at once instead of after the server's pause.
+TEST_F(DownloadTest, ClosingTheWindowDuringADownloadEndsItAtOnce) {
+    server_.SetFaults({Fault::Slow});
+    server_.SetPause(std::chrono::seconds(30));
+    WriteFile(Path("prices.csv"), "an older price list");
+    ModalScript script({Choose(kLatest), ChooseFile(Path("prices.csv")), LetRun([this](QWidget*) {
+                            QTest::qWait(200);  // the request is under way
+                            form1_->close();
+                        })});
+    const auto started = std::chrono::steady_clock::now();
+    Click();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(script.Seen(), std::vector<QString>({kDownloadDialog, kFileDialog, kProgress}));
+    EXPECT_EQ(ReadFile(Path("prices.csv")), QByteArray("an older price list"));
+}
+
+}  // namespace
+}  // namespace marrowick::test
