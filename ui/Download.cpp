@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <limits>
 #include <thread>
 
 #include "fetch/DownloadPart.h"
@@ -93,14 +94,18 @@ void RunDownload(QWidget* parent, const DownloadRequest& request, FetchOptions o
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    progress.setMinimumDuration(0);
+    // Shown below, once and at once: the dialog's own timer would show it
+    // again after Esc has closed it.
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
     // No total before the first page.
     progress.setRange(0, 0);
     const QString months = request.period.IsLatest()
                                ? QStringLiteral("the latest month")
                                : QString::fromStdString(request.period.Text());
     progress.setLabelText(QStringLiteral("Fetching %1 \u2026").arg(months));
+    // Its Cancel button, its close button, and Esc.
     QObject::connect(&progress, &QProgressDialog::canceled, [&cancel] { cancel = true; });
+    QObject::connect(&progress, &QDialog::rejected, [&cancel] { cancel = true; });
 
     // The download's thread tells the window what arrives through queued
     // calls, which the window's thread runs.

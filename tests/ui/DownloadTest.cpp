@@ -164,9 +164,7 @@ TEST_F(DownloadTest, ACancelAtAnyStepWritesNothingAndSaysNothing) {
     };
     const Case cases[] = {
         {"InTheDownloadDialog", {EscapeDialog()}, {kDownloadDialog}},
-        {"InTheSaveDialog",
-         {Choose(kLatest), CancelDialog()},
-         {kDownloadDialog, kFileDialog}},
+        {"InTheSaveDialog", {Choose(kLatest), CancelDialog()}, {kDownloadDialog, kFileDialog}},
         {"DuringTheDownload",
          {Choose(kLatest), ChooseFile(Path("prices.csv")), cancelProgress},
          {kDownloadDialog, kFileDialog, kProgress}},
@@ -195,8 +193,9 @@ TEST_F(DownloadTest, AFailureIsShownAndLeavesTheFileAsItWas) {
         {"NotFound", [](LocalApiServer& server) { server.SetFaults({Fault::NotFound}); }, "100",
          QStringLiteral("The server answered with HTTP status 404: Not Found: ") +
              QString::fromLatin1(LocalApiServer::kNotFoundMessage)},
-        {"Unreachable", [](LocalApiServer&) { qputenv("MARROWICK_API_BASE", "http://127.0.0.1:1"); },
-         "100", QStringLiteral("Cannot reach the server: ")},
+        {"Unreachable",
+         [](LocalApiServer&) { qputenv("MARROWICK_API_BASE", "http://127.0.0.1:1"); }, "100",
+         QStringLiteral("Cannot reach the server: ")},
         {"BadBaseUnit", [](LocalApiServer&) {}, "abc",
          QStringLiteral("'abc' is not a valid integer value.")},
     };
@@ -208,7 +207,8 @@ TEST_F(DownloadTest, AFailureIsShownAndLeavesTheFileAsItWas) {
         form1_->ComboBox1->setEditText(QString::fromLatin1(c.baseUnit));
         WriteFile(Path("prices.csv"), "an older price list");
         SeenBox box;
-        ModalScript script({Choose(kLatest), ChooseFile(Path("prices.csv")), LetRun(), ReadBox(box)});
+        ModalScript script(
+            {Choose(kLatest), ChooseFile(Path("prices.csv")), LetRun(), ReadBox(box)});
         Click();
         EXPECT_EQ(script.Seen(),
                   std::vector<QString>({kDownloadDialog, kFileDialog, kProgress, kMessageBox}));

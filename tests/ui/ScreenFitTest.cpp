@@ -3,11 +3,16 @@
 // (CMakeLists.txt), where windows once opened partly or wholly off screen.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QScreen>
+#include <chrono>
 
+#ifdef MARROWICK_HAS_FETCH
+#include "LocalApiServer.h"
+#endif
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -42,7 +47,8 @@ TEST_F(ScreenFitTest, HelpWindowLiesWhollyOnScreenAndAtItsDesignWhereThatFits) {
     ASSERT_TRUE(script.AllStepsRun());
 
     EXPECT_TRUE(help.available.contains(help.frame))
-        << testing::PrintToString(help.frame) << " on " << testing::PrintToString(help.available);
+        << ::testing::PrintToString(help.frame) << " on "
+        << ::testing::PrintToString(help.available);
     const QSize designedClient{359, 193};
     const QRect designedOuter{561, 566, 367, 220};
     if (help.available.contains(designedOuter)) {
@@ -66,10 +72,51 @@ TEST_F(ScreenFitTest, FileDialogsStayWithinTheAvailableArea) {
         // narrowest screen.
         if (!MeasuresRealText() && dialog.frame.width() > dialog.available.width()) continue;
         EXPECT_TRUE(dialog.available.contains(dialog.frame))
-            << testing::PrintToString(dialog.frame) << " on "
-            << testing::PrintToString(dialog.available);
+            << ::testing::PrintToString(dialog.frame) << " on "
+            << ::testing::PrintToString(dialog.available);
     }
 }
+
+#ifdef MARROWICK_HAS_FETCH
+// The download's dialogs open on the main window's monitor, wholly on
+// screen, and Esc closes them (the progress dialog's Esc cancels).
+TEST_F(ScreenFitTest, DownloadDialogsStayWithinTheAvailableAreaAndEscCloses) {
+    marrowick::testing::LocalApiServer server;
+    server.SetFaults({marrowick::testing::LocalApiServer::Fault::Slow});
+    server.SetPause(std::chrono::seconds(20));
+    qputenv("MARROWICK_API_BASE", QByteArray::fromStdString(server.ApiBase()));
+    const auto escape = [](QWidget* modal) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+        EXPECT_FALSE(modal->isVisible()) << modal->metaObject()->className();
+    };
+    const auto accept = [](QWidget* modal) {
+        QTest::keyClick(modal, Qt::Key_Return);
+        EXPECT_FALSE(modal->isVisible());
+    };
+    Placed months;
+    Placed progress;
+    {
+        ModalScript script({Note(months, escape)});
+        QTest::mouseClick(form1_->Button2, Qt::LeftButton);
+        ASSERT_TRUE(script.AllStepsRun());
+    }
+    {
+        ModalScript script(
+            {accept, ChooseFile(Path("prices.csv")),
+             LetRun([&progress, escape](QWidget* modal) { Note(progress, escape)(modal); })});
+        QTest::mouseClick(form1_->Button2, Qt::LeftButton);
+        ASSERT_TRUE(script.AllStepsRun());
+    }
+    qunsetenv("MARROWICK_API_BASE");
+    for (const Placed& dialog : {months, progress}) {
+        if (!MeasuresRealText() && dialog.frame.width() > dialog.available.width()) continue;
+        EXPECT_TRUE(dialog.available.contains(dialog.frame))
+            << ::testing::PrintToString(dialog.frame) << " on "
+            << ::testing::PrintToString(dialog.available);
+    }
+    EXPECT_FALSE(QFile::exists(Path("prices.csv")));
+}
+#endif
 
 TEST_F(ScreenFitTest, FailureBoxShowsItsWholeTitle) {
     const QString title = QStringLiteral("marrowick");

@@ -1,5 +1,6 @@
 // Runs the application's own start-up, then saves what the user sees: the
-// main window, and the help window opened from the first instruction line.
+// main window, the help window opened from the first instruction line, and
+// the dialog that asks which months to download.
 // Usage: marrowick_screenshots <folder>   (scripts/screenshots.sh runs it)
 #include <QCoreApplication>
 #include <QDir>
@@ -10,8 +11,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ui/Download.h"
 #include "ui/Help.h"
 #include "ui/StartUp.h"
+#include "ui/WindowFrame.h"
 #include "ui/main.h"
 
 namespace {
@@ -68,6 +71,13 @@ void TakeShots() {
         });
         // Returns once the help window has been closed above.
         Form1->Label1Click();
+        TDownloadDialog months(Form1);
+        PlaceDialog(months, *Form1);
+        QTimer::singleShot(kSettle, [&months] {
+            Save(&months, "download-dialog.png");
+            months.reject();
+        });
+        months.exec();
         Form1->close();
     });
 }
