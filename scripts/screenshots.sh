@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Starts the application on a virtual X display (Xvfb), opens the help window
-# and saves PNG screenshots of both windows into docs/screenshots/.
+# Takes the screenshots of docs/screenshots/.
 # Usage: scripts/screenshots.sh [build folder]   (default: build/dev)
+#   Starts the application on a virtual X display (Xvfb), opens the help
+#   window and saves PNG screenshots of both windows.
+# Usage: scripts/screenshots.sh --windows        (as root on Debian 12)
+#   Runs the Windows application's acceptance run (scripts/test-windows-app.sh),
+#   which saves its screenshots of the main window, the help window and the
+#   failure box there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ ${1:-} == --windows ]]; then
+    exec bash "$root/scripts/test-windows-app.sh" --screenshots "$root/docs/screenshots"
+fi
 build=${1:-$root/build/dev}
 cmake --build "$build" --target marrowick_screenshots
 mkdir -p "$root/docs/screenshots"

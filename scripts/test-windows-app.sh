@@ -9,31 +9,39 @@
 #   Linux build's bytes, shows the failure box of a bad base unit, closes the
 #   window (exit code 0), checking that it left no registry key of Qt's, and
 #   uninstalls (/S), checking that nothing is left, in the registry neither.
-# On the way it saves the Windows screenshots into docs/screenshots/ and
-# measures start-up time and peak memory of the application against a bare
-# Qt window built the same way (from the portable zip's folder).
+# Then it measures start-up time and peak memory of the application against a
+# bare Qt window from the portable zip's folder (bench/startup/windows.sh).
 #
-# Usage: scripts/test-windows-app.sh        (as root on Debian 12)
-# Builds the packages first (scripts/package-windows.sh).
+# Usage: scripts/test-windows-app.sh [--screenshots FOLDER]   (as root on Debian 12)
+# Builds the packages first (scripts/package-windows.sh). With --screenshots
+# it saves the screenshots of the main window, the help window and the failure
+# box into FOLDER (scripts/screenshots.sh --windows names docs/screenshots/).
+# The Linux build whose bytes are the reference is build/dev, or
+# $MARROWICK_WINDOWS_APP_BUILD_DIR.
 set -euo pipefail
+screenshots=
+if [[ ${1:-} == --screenshots ]]; then
+    screenshots=$(realpath -m "${2:?usage: scripts/test-windows-app.sh [--screenshots FOLDER]}")
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+# shellcheck source=scripts/wine-desktop.sh
+. scripts/wine-desktop.sh
+setup_machine
 
-bash scripts/package-windows.sh >/dev/null
+quietly "$marrowick_logs/windows-app-package.log" bash scripts/package-windows.sh
 installer=$(ls dist/marrowick-*-windows-x64.exe)
 zip=$(ls dist/marrowick-*-windows-x64.zip)
 
 # The Linux build's bytes are the reference.
-cmake --preset dev >/dev/null
-cmake --build --preset dev --target marrowick-convert >/dev/null
-# The bare window of the start-up comparison, against the same Qt.
-MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
-cmake --preset windows-release -B build/windows-bench -DMARROWICK_BUILD_BENCHMARKS=ON \
-    -DMARROWICK_QT_PREFIX="$MARROWICK_QT_PREFIX" >/dev/null
-cmake --build build/windows-bench --target marrowick-startup-bare >/dev/null
+linux=${MARROWICK_WINDOWS_APP_BUILD_DIR:-build/dev}
+quietly "$marrowick_logs/windows-app-linux-configure.log" cmake --preset dev -B "$linux"
+quietly "$marrowick_logs/windows-app-linux-build.log" \
+    cmake --build "$linux" --target marrowick-convert
 
 work=$(mktemp -d /tmp/marrowick-windows-app.XXXXXX)
-display_file=$work/display
 xvfb=
 cleanup() {
     WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
@@ -51,98 +59,28 @@ fail() {
     [[ -n ${DISPLAY:-} ]] && xwd -silent -root | xwdtopnm 2>/dev/null |
         pnmtopng >"$root/build/windows-app-failure.png" 2>/dev/null &&
         echo "test-windows-app: the screen at the failure: build/windows-app-failure.png" >&2
+    if [[ -s $work/wine.log ]]; then
+        echo "test-windows-app: the last lines Wine wrote:" >&2
+        tail -n 20 "$work/wine.log" >&2
+    fi
     exit 1
 }
 step() { echo "== $*"; }
 
-# A display of its own; no window manager, so windows show without frames.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$display_file" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
-[[ -s $display_file ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(cat "$display_file")"
-export DISPLAY
+start_display "$work"
+fresh_wine_prefix "$work/prefix" "$marrowick_logs/windows-app-wineboot.log"
 
-# Wine as a user has it: nothing of the build machine on the DLL path, no Qt
-# variables, a prefix of its own.
-unset WINEPATH
-for name in $(env | sed -n 's/^\(\(WINE\)\?QT_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$name"; done
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-wineboot --init >/dev/null 2>&1
-wineserver -w
-
-# Windows' form of a path under this folder (Wine maps Z: to /).
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# The window id of the visible top-level window titled exactly $1, waiting up
-# to $2 seconds (default 30); empty when there is none.
-window() {
-    local title=$1 deadline=$((SECONDS + ${2:-30})) id
-    while :; do
-        for id in $(xdotool search --onlyvisible --name "$title" 2>/dev/null); do
-            if [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$title" ]]; then
-                echo "$id"
-                return
-            fi
-        done
-        ((SECONDS < deadline)) || return 0
-        sleep 0.1
-    done
-}
-gone() {
-    local deadline=$((SECONDS + 30))
-    while ((SECONDS < deadline)); do
-        [[ -z $(window "$1" 0) ]] && return
-        sleep 0.1
-    done
-    fail "the window \"$1\" is still open"
-}
-# Keys go to the window under the pointer (no window manager gives focus).
-point_at() { xdotool mousemove --window "$1" "$2" "$3"; }
-click_at() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.3
-}
-shot() { xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng >"$2"; }
 # Screenshots of window $1 into $2 until their pixels pass the check $3 of
-# pixels.py (a window under load draws late); what the check says is in
-# $work/pixels.txt.
+# scripts/check-pixels.py (a window under load draws late); what the check
+# says is in $work/pixels.txt.
 shot_until() {
     for _ in $(seq 20); do
         shot "$1" "$2"
-        python3 "$work/pixels.py" "$3" "$2" >"$work/pixels.txt" && return 0
+        python3 "$root/scripts/check-pixels.py" "$3" "$2" >"$work/pixels.txt" && return 0
         sleep 0.5
     done
     return 1
 }
-cat >"$work/pixels.py" <<'PY'
-import subprocess, sys
-mode, path = sys.argv[1:3]
-ppm = subprocess.run(["pngtopnm", path], capture_output=True, check=True).stdout
-header = ppm.split(b"\n", 3)
-width, height = map(int, header[1].split())
-pixels = header[3]
-def rgb(x, y):
-    i = 3 * (y * width + x)
-    return pixels[i], pixels[i + 1], pixels[i + 2]
-if mode == "painted":
-    sys.exit(0 if len({pixels[i:i + 3] for i in range(0, len(pixels), 3)}) > 2 else 1)
-def blue(p): return p[2] > 150 and p[2] > p[0] + 60 and p[2] > p[1] + 60
-def dark(p): return max(p) < 110
-labels = [("Label1", 64, 16, blue), ("Label3", 8, 40, blue), ("Label5", 136, 72, dark),
-          ("Label2", 8, 96, blue), ("Label4", 8, 120, blue)]
-ok = True
-for name, left, top, ink in labels:
-    columns = [x for x in range(left, width) for y in range(top, top + 13) if ink(rgb(x, y))]
-    if not columns:
-        print(f"{name}: no text drawn"); ok = False
-    elif max(columns) >= width - 4:
-        print(f"{name}: the text reaches the window's edge (column {max(columns)})"); ok = False
-    else:
-        print(f"{name}: text from column {min(columns)} to {max(columns)} of {width}")
-sys.exit(0 if ok else 1)
-PY
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
 # Presses keys $4... with the pointer at $2,$3 in window $1 until the
 # clipboard matches the pattern $5 (a window under load may miss the first).
@@ -237,7 +175,7 @@ gone Form2
 
 step "convert through both dialogs"
 cp tests/data/sb202106.asc "$work/values.asc"
-build/dev/cli/marrowick-convert "$work/values.asc" "$work/linux.csv"
+"$linux/cli/marrowick-convert" "$work/values.asc" "$work/linux.csv"
 click_at "$main" 60 76
 choose_in_dialog Open "$work/values.asc"
 choose_in_dialog "Save As" "$work/prices.csv"
@@ -277,44 +215,12 @@ for _ in $(seq 300); do [[ -e $programs ]] || break; sleep 0.1; done
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the entry among the installed programs is left behind"
 wine reg query "$vendor_key" >/dev/null 2>&1 && fail "the registry key $vendor_key is left behind"
 
-mkdir -p docs/screenshots
-cp "$work/main.png" docs/screenshots/windows-main-window.png
-cp "$work/help.png" docs/screenshots/windows-help-window.png
-cp "$work/failure.png" docs/screenshots/windows-failure-box.png
+if [[ -n $screenshots ]]; then
+    mkdir -p "$screenshots"
+    cp "$work/main.png" "$screenshots/windows-main-window.png"
+    cp "$work/help.png" "$screenshots/windows-help-window.png"
+    cp "$work/failure.png" "$screenshots/windows-failure-box.png"
+fi
 
-step "start-up against a bare Qt window (portable folder, 5 runs each, medians)"
-mkdir -p "$work/portable"
-(cd "$work/portable" && python3 -m zipfile -e "$root/$zip" .)
-folder=$(dirname "$(find "$work/portable" -name marrowick.exe | head -n 1)")
-cp build/windows-bench/bench/startup/marrowick-startup-bare.exe "$folder/"
-# Milliseconds from the start to the window on screen, and the peak resident
-# memory of the process in KiB, when the window shows.
-measure() {
-    local exe=$1 title=$2 started id pid program
-    started=$(date +%s%N)
-    (cd "$folder" && exec wine "./$exe" 2>>"$work/wine.log") &
-    program=$!
-    id=$(window "$title" 60)
-    [[ -n $id ]] || fail "$exe showed no window"
-    echo -n "$((($(date +%s%N) - started) / 1000000)) "
-    sleep 1
-    pid=$(pgrep -f "${exe//./\\.}\$" | head -n 1)
-    awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status"
-    point_at "$id" 100 100
-    xdotool key alt+F4
-    wait "$program"
-}
-for _ in 1 2 3 4 5; do
-    measure marrowick.exe Marrowick >>"$work/app"
-    measure marrowick-startup-bare.exe marrowick-startup-bare >>"$work/bare"
-done
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-app_ms=$(cut -d' ' -f1 "$work/app" | median)
-bare_ms=$(cut -d' ' -f1 "$work/bare" | median)
-app_kib=$(cut -d' ' -f2 "$work/app" | median)
-bare_kib=$(cut -d' ' -f2 "$work/bare" | median)
-echo "start-up: marrowick $app_ms ms, bare Qt window $bare_ms ms," \
-    "ratio $(awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')"
-echo "peak memory: marrowick $app_kib KiB, bare Qt window $bare_kib KiB," \
-    "ratio $(awk -v a="$app_kib" -v b="$bare_kib" 'BEGIN { printf "%.2f", a / b }')"
+bash bench/startup/windows.sh "$zip"
 echo "test-windows-app: passed"
