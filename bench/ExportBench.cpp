@@ -13,10 +13,9 @@
 //   --months  months of the history (default 400)
 //   --runs    timed runs of each, the best and the median reported (default 3)
 //   --dir     existing folder for the files (default: a new temporary one)
-// With --serve MONTHS it serves the local API with a history of MONTHS months
-// until its standard input ends, so that the server's memory is not counted
-// as the converter's. With --parse FILE it only parses FILE into a document
-// and exits: the
+// The local API runs as a program of its own (marrowick-local-api), so that
+// the server's memory is not counted as the converter's. With --parse FILE
+// it only parses FILE into a document and exits: the
 // baseline, run as a child like the converter. With --make-history FILE
 // MONTHS it only writes the history: the measuring process stays small, so
 // that its children start small (a child's peak counts what it inherits
@@ -40,7 +39,6 @@
 #include <string>
 #include <vector>
 
-#include "LocalApiServer.h"
 #include "support/HistoryRecords.h"
 
 namespace {
@@ -85,7 +83,7 @@ std::string ReadBytes(const fs::path& path) {
 // sent once it has been stopped.
 class ServerProcess {
   public:
-    ServerProcess(const fs::path& self, std::size_t months) {
+    explicit ServerProcess(std::size_t months) {
         int toServer[2];
         int fromServer[2];
         if (::pipe(toServer) != 0 || ::pipe(fromServer) != 0)
@@ -98,7 +96,7 @@ class ServerProcess {
             for (const int fd : {toServer[0], toServer[1], fromServer[0], fromServer[1]})
                 ::close(fd);
             const std::string count = std::to_string(months);
-            ::execl(self.c_str(), self.c_str(), "--serve", count.c_str(), nullptr);
+            ::execl(MARROWICK_LOCAL_API, MARROWICK_LOCAL_API, "--months", count.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(toServer[0]);
@@ -174,16 +172,6 @@ int main(int argc, char** argv) try {
     std::optional<fs::path> dir;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--serve") {
-            marrowick::testing::LocalApiServer server;
-            server.SetMonths(std::stoul(argv[i + 1]));
-            std::cout << server.ApiBase() << std::endl;
-            // Until the bench closes its end.
-            for (char byte = 0; ::read(STDIN_FILENO, &byte, 1) > 0;) {
-            }
-            std::cout << server.BytesSent() << std::endl;
-            return 0;
-        }
         if (option == "--parse") {
             // The baseline: the whole document as a tree, as exports were read.
             const Json document = Json::parse(ReadBytes(argv[i + 1]));
@@ -232,7 +220,7 @@ int main(int argc, char** argv) try {
     std::size_t downloaded = 0;
     Figures fetched{};
     {
-        ServerProcess server(self, months);
+        ServerProcess server(months);
         fetched = Repeat(runs, {MARROWICK_CONVERT_TESTING, "--api-base", server.ApiBase(),
                                 "--fetch", "all", output.string()});
         downloaded = server.Stop() / static_cast<std::size_t>(runs);

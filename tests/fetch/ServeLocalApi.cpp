@@ -1,0 +1,36 @@
+// The tests' local API as a program of its own, for what runs outside the
+// test processes: the Windows application under Wine, and the benchmarks.
+// It prints its API address on a line, serves until its standard input
+// ends, then prints the bytes of every answer it sent.
+//
+// Usage: marrowick-local-api [--months N] [--fault not-found]
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "LocalApiServer.h"
+
+int main(int argc, char** argv) {
+    marrowick::testing::LocalApiServer server;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--months") {
+            server.SetMonths(std::stoul(value));
+        } else if (option == "--fault" && value == "not-found") {
+            // Every request, as a server that lost the data set would.
+            server.SetFaults(std::vector<marrowick::testing::LocalApiServer::Fault>(
+                1000, marrowick::testing::LocalApiServer::Fault::NotFound));
+        } else {
+            std::cerr << "usage: marrowick-local-api [--months N] [--fault not-found]\n";
+            return 2;
+        }
+    }
+    std::cout << server.ApiBase() << std::endl;
+    for (char byte = 0; ::read(STDIN_FILENO, &byte, 1) > 0;) {
+    }
+    std::cout << server.BytesSent() << std::endl;
+    return 0;
+}
