@@ -125,7 +125,7 @@ void RunDownload(QWidget* parent, const DownloadRequest& request, FetchOptions o
         QMetaObject::invokeMethod(
             &progress,
             [&progress, shown, received, total] {
-                const int scale = total > 1000000 ? 1000 : 1;
+                const std::uint64_t scale = total > 1000000 ? 1000 : 1;
                 progress.setRange(0, static_cast<int>(total / scale));
                 progress.setValue(static_cast<int>(received / scale));
                 progress.setLabelText(QStringLiteral("Fetching %1: %2 of %3 records")

@@ -100,13 +100,13 @@ extern TForm1* Form1;
 const QString& ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
-// Shows a failure's message in a stop box titled with the application title,
-// with "." appended by the shared display rule; returns once it is dismissed.
-// The text a failure box shows for `message`: "." appended by the shared
-// display rule, the bytes decoded as `encoding` says.
+// The text a failure box shows for `message`: "." appended and control
+// characters written out by the shared display rule, the bytes decoded as
+// `encoding` says.
 QString MessageText(const std::string& message, MessageEncoding encoding);
 
-// The message is decoded as `encoding` says.
+// Shows a failure's message in a stop box titled with the application title,
+// its text as MessageText gives it; returns once it is dismissed.
 void ShowFailure(const std::string& message,
                  MessageEncoding encoding = MessageEncoding::SystemCodePage);
 

@@ -177,6 +177,45 @@ TEST(FiscalDataExport, BothCsvFormsGiveTheSameBytesAsTheJsonAnswer) {
     }
 }
 
+// A header names its columns in any case and with blanks around the names,
+// as spreadsheets and other tools write them.
+TEST(FiscalDataExport, HeaderNamesAreMatchedWithoutRegardToCaseOrBlanks) {
+    const Outcome json = Convert(ReadFixture("treasury-2023-05.json"));
+    ASSERT_EQ(json.failure, std::nullopt);
+    const std::string website = WebsiteCsv(Answer());
+    const std::string api = ApiCsv(Answer());
+    // The header line, changed by `rename`, above the same records.
+    const auto withHeader = [](const std::string& csv, const auto& rename) {
+        const std::size_t end = csv.find_first_of("\r\n");
+        return rename(csv.substr(0, end)) + csv.substr(end);
+    };
+    const auto upper = [](std::string header) {
+        for (char& c : header) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        return header;
+    };
+    const auto lower = [](std::string header) {
+        for (char& c : header) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        return header;
+    };
+    const auto padded = [](const std::string& header) {
+        std::string text;
+        for (const char c : header) text += c == ',' ? std::string(" ,\t ") : std::string(1, c);
+        return " " + text + "\t";
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"WebsiteUpperCase", withHeader(website, upper)},
+        {"WebsiteLowerCase", withHeader(website, lower)},
+        {"ApiUpperCase", withHeader(api, upper)},
+        {"ApiBlanksAndTabsAround", withHeader(api, padded)},
+    };
+    for (const auto& [name, csv] : cases) {
+        SCOPED_TRACE(name);
+        const Outcome run = Convert(csv);
+        EXPECT_EQ(run.failure, std::nullopt);
+        EXPECT_TRUE(run.output == json.output);  // not printed: 80 KB
+    }
+}
+
 struct BadCase {
     const char* name;
     bool csv;

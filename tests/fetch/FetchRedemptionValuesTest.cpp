@@ -380,6 +380,30 @@ TEST(FetchRedemptionValues, EachFailureSaysWhatWentWrong) {
     }
 }
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+// A redirect to an HTTPS address is followed, and the server there is
+// verified: against the tests' own authority it answers, against the
+// system's it is refused.
+TEST(FetchRedemptionValues, FollowsARedirectToHttpsAndVerifiesTheServerThere) {
+    LocalApiServer secure(LocalApiServer::Transport::Https);
+    LocalApiServer plain;
+    plain.SetFaults({Fault::Redirect});
+    plain.SetRedirect(secure.ApiBase() +
+                      "/v2/accounting/od/sb_value?filter=redemp_period:eq:2023-05"
+                      "&sort=redemp_period,src_line_nbr&page%5Bsize%5D=10000&page%5Bnumber%5D=1");
+    FetchOptions options = FastOptions(plain);
+    options.caFile = LocalApiServer::kTestAuthority;
+    EXPECT_EQ(Fetch(options)["data"], FixtureRecords());
+    EXPECT_EQ(plain.Targets().size(), 1u);
+    EXPECT_EQ(secure.Targets().size(), 1u);
+
+    FetchOptions unverified = FastOptions(secure);
+    const std::string message = FailureOf([&] { Fetch(unverified); });
+    EXPECT_TRUE(message.starts_with("Cannot reach the server: ")) << message;
+    EXPECT_EQ(secure.Targets().size(), 1u);
+}
+#endif
+
 TEST(FetchRedemptionValues, QuotesTheApisErrorCutShort) {
     LocalApiServer server;
     server.SetFaults({Fault::HostileError});

@@ -96,8 +96,22 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-LocalApiServer::LocalApiServer()
-    : data_(std::make_unique<Data>()), server_(std::make_unique<httplib::Server>()) {
+namespace {
+
+std::unique_ptr<httplib::Server> MakeServer(LocalApiServer::Transport transport) {
+    if (transport == LocalApiServer::Transport::Http) return std::make_unique<httplib::Server>();
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    return std::make_unique<httplib::SSLServer>(MARROWICK_TEST_DATA_DIR "/tls/server.pem",
+                                                MARROWICK_TEST_DATA_DIR "/tls/server-key.pem");
+#else
+    throw std::runtime_error("this cpp-httplib serves no HTTPS");
+#endif
+}
+
+}  // namespace
+
+LocalApiServer::LocalApiServer(Transport transport)
+    : data_(std::make_unique<Data>()), server_(MakeServer(transport)), transport_(transport) {
     std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
     data_->fixture = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
     data_->published = data_->fixture["data"];
@@ -247,7 +261,8 @@ LocalApiServer::~LocalApiServer() {
 }
 
 std::string LocalApiServer::ApiBase() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/services/api/fiscal_service";
+    return std::string(transport_ == Transport::Https ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(port_) + "/services/api/fiscal_service";
 }
 
 std::size_t LocalApiServer::RecordCount() const { return data_->fixture["data"].size(); }

@@ -47,7 +47,12 @@ class LocalApiServer {
     };
     static constexpr const char* kNotFoundMessage = "The requested resource could not be found.";
 
-    LocalApiServer();
+    // Plain HTTP, or HTTPS with the tests' own certificate for 127.0.0.1
+    // (tests/data/tls; only where cpp-httplib is built with TLS).
+    enum class Transport { Http, Https };
+    static constexpr const char* kTestAuthority = MARROWICK_TEST_DATA_DIR "/tls/ca.pem";
+
+    explicit LocalApiServer(Transport transport = Transport::Http);
     ~LocalApiServer();
     LocalApiServer(const LocalApiServer&) = delete;
     LocalApiServer& operator=(const LocalApiServer&) = delete;
@@ -84,6 +89,7 @@ class LocalApiServer {
     struct Data;
     std::unique_ptr<Data> data_;
     std::unique_ptr<httplib::Server> server_;
+    Transport transport_;
     int port_ = 0;
     std::atomic<bool> listenEnded_ = false;
     std::thread thread_;
