@@ -104,6 +104,14 @@ class DownloadTest : public WindowTest {
     LocalApiServer server_;
 };
 
+// The application names no network library: it loads the download part,
+// and with it libcurl, only when a download starts.
+TEST(DownloadPart, TheApplicationNamesNoNetworkLibrary) {
+    const QByteArray application = ReadFile(QStringLiteral(MARROWICK_APPLICATION));
+    ASSERT_FALSE(application.isEmpty());
+    EXPECT_FALSE(application.contains("libcurl"));
+}
+
 TEST_F(DownloadTest, TheButtonLiesInTheFreeSpaceAndComesLastInTabOrder) {
     EXPECT_EQ(form1_->Button2->geometry(), QRect(196, 64, 89, 25));
     EXPECT_FALSE(form1_->Button2->isDefault());
