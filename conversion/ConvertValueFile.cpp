@@ -51,7 +51,7 @@ std::int32_t ParseBaseUnit(std::string_view text, MessageEncoding encoding) {
 
 void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
                       std::string_view baseUnitText, FileSystem& files,
-                      MessageEncoding baseUnitEncoding) {
+                      MessageEncoding baseUnitEncoding, const PriceListFormat& format) {
     PendingIoCode pending;
 
     // The input is opened first, so a missing input leaves the output untouched.
@@ -63,7 +63,7 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
     FileHandle outputHandle = 0;
     pending.Record(files.OpenForWriting(outputPath, outputHandle));
     pending.Check();
-    PriceListWriter output(files, outputHandle, pending);
+    PriceListWriter output(files, outputHandle, pending, PriceListLineEnd(format.program));
 
     // Told apart only now, so a classic file still meets the opens and the
     // failures of both files first; an export's rows then take its place.
@@ -77,6 +77,8 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
     // checked, before that value's own conversion. An input without rows
     // never converts it.
     std::optional<std::int32_t> baseUnit;
+    // Emptied once written.
+    std::string_view header = PriceListHeader(format.program);
     for (;;) {
         // Checked before the answer is used: a failed read is never a normal end.
         const bool atEnd = reader.AtEndOfData();
@@ -91,7 +93,13 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
             if (!baseUnit) baseUnit = ParseBaseUnit(baseUnitText, baseUnitEncoding);
             monthPrices[static_cast<std::size_t>(month - 1)] = ComputePrice(*baseUnit, value);
         }
-        WritePriceLines(output, record, monthPrices, pending);
+        if (!header.empty()) {
+            output.WriteText(header);
+            output.WriteLineEnd();
+            pending.Check();
+            header = {};
+        }
+        WritePriceLines(output, format, record, monthPrices, pending);
         output.Flush();
         pending.Check();
     }

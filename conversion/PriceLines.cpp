@@ -2,6 +2,7 @@
 #include "conversion/PriceLines.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,45 +14,86 @@ namespace {
 
 char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
+// A line is the text before the symbol, the symbol, the text between the
+// symbol and the price, the price and the text after it. Within a row only
+// the symbol's two month digits and the price change.
+struct LineParts {
+    std::string beforeSymbol;
+    std::string beforePrice;
+    std::string afterPrice;
+};
+
+LineParts PartsOf(const PriceListFormat& format, const RedemptionRecord& record) {
+    const std::string& year = record.valueYear;
+    const std::string& month = record.valueMonth;
+    // The first day of the value month, year first.
+    const auto date = [&](char separator) { return year + separator + month + separator + "01"; };
+    switch (format.program) {
+        case PriceProgram::Quicken:
+            break;
+        case PriceProgram::GnuCash:
+            return {date('-') + ',' + format.gnuCashNamespace + ',', ",", ",USD"};
+        case PriceProgram::Hledger:
+            // Quoted: a commodity symbol that holds digits must be.
+            return {"P " + date('-') + " \"", "\" $", ""};
+        case PriceProgram::Ledger:
+            return {"P " + date('/') + " \"", "\" $", ""};
+        case PriceProgram::Beancount:
+            // A commodity must begin with a capital letter; the symbol begins with the year.
+            return {date('-') + " price SB", " ", " USD"};
+        case PriceProgram::Moneydance:
+            return {"", "," + date('-') + ",", ""};
+    }
+    return {"", ", ", ", " + month + '/' + year};
+}
+
 }  // namespace
 
-void WritePriceLines(PriceListWriter& output, const RedemptionRecord& record,
-                     const std::array<double, 12>& monthPrices, PendingIoCode& pending) {
+void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
+                     const RedemptionRecord& record, const std::array<double, 12>& monthPrices,
+                     PendingIoCode& pending) {
     static constexpr std::string_view kMonthNumbers = "010203040506070809101112";
     // Each line is assembled whole and handed over as one text. The writer
     // writes out only when its buffer fills, wherever that falls within the
     // text, so the bytes and the writes are those of handing it the symbol,
     // the price and the date one by one.
     //
-    // The symbol (its month number aside) and the date are the same in every
-    // line of the row: the symbol is put at the front of the line once and
-    // only its two month digits change; the date follows the price.
-    std::string date = ", ";
-    date += record.valueMonth;
-    date += '/';
-    date += record.valueYear;
-    const std::size_t monthAt = record.issueYear.size();
-    const std::size_t symbolSize = monthAt + 2 + record.seriesText.size() + 2;
-    const std::size_t capacity = symbolSize + kPriceTextCapacity + date.size();
+    // Everything before the price is the same in every line of the row but
+    // the symbol's month digits: it is put at the front of the line once and
+    // only those two digits change; the rest follows the price.
+    const LineParts parts = PartsOf(format, record);
+    const std::size_t monthAt = parts.beforeSymbol.size() + record.issueYear.size();
+    const std::size_t capacity = monthAt + 2 + record.seriesText.size() + parts.beforePrice.size() +
+                                 kPriceTextCapacity + parts.afterPrice.size();
 
-    std::array<char, 384> shortLine;  // the reader's fields need 21 bytes besides the price
-    std::vector<char> longLine;       // longer fields, from other callers
+    // The reader's fields and each program's own text need at most 64 bytes
+    // besides the price; a long GnuCash namespace or other callers' longer
+    // fields take the heap.
+    std::array<char, 384> shortLine;
+    std::vector<char> longLine;
     char* line = shortLine.data();
     if (capacity > shortLine.size()) {
         longLine.resize(capacity);
         line = longLine.data();
     }
-    char* const price = Put(Put(Put(line, record.issueYear) + 2, record.seriesText), ", ");
+    char* const price =
+        Put(Put(Put(Put(line, parts.beforeSymbol), record.issueYear) + 2, record.seriesText),
+            parts.beforePrice);
 
     PriceTextBuffer priceText;
     for (std::size_t k = 0; k < 12; ++k) {
         line[monthAt] = kMonthNumbers[2 * k];
         line[monthAt + 1] = kMonthNumbers[2 * k + 1];
-        char* const end = Put(Put(price, FormatPrice(monthPrices[k], priceText)), date);
+        char* const end = Put(Put(price, FormatPrice(monthPrices[k], priceText)), parts.afterPrice);
         output.WriteText({line, static_cast<std::size_t>(end - line)});
         output.WriteLineEnd();
         pending.Check();
     }
+}
+
+void WritePriceLines(PriceListWriter& output, const RedemptionRecord& record,
+                     const std::array<double, 12>& monthPrices, PendingIoCode& pending) {
+    WritePriceLines(output, PriceListFormat{}, record, monthPrices, pending);
 }
 
 }  // namespace marrowick

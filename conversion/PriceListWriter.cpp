@@ -6,11 +6,13 @@
 
 namespace marrowick {
 
-PriceListWriter::PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending)
+PriceListWriter::PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending,
+                                 std::string_view lineEnd)
     : files_(files),
       file_(file),
       pending_(pending),
-      characterDevice_(files.IsCharacterDevice(file)) {}
+      characterDevice_(files.IsCharacterDevice(file)),
+      lineEnd_(lineEnd) {}
 
 PriceListWriter::~PriceListWriter() {
     // A failed run: release the file, and let the bytes still buffered go.

@@ -14,13 +14,15 @@ namespace marrowick {
 
 // The open price list file with its 128-byte output buffer. Nothing here
 // throws: a failed write-out or release records its code in `pending`.
+// Its line end is CR LF or LF, as the program that reads the file wants.
 // A writer still open when destroyed (a run that failed) releases its file
 // without writing out what the buffer still holds.
 class PriceListWriter {
   public:
     static constexpr std::size_t kBufferSize = 128;
 
-    PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending);
+    PriceListWriter(FileSystem& files, FileHandle file, PendingIoCode& pending,
+                    std::string_view lineEnd = "\r\n");
     ~PriceListWriter();
     PriceListWriter(const PriceListWriter&) = delete;
     PriceListWriter& operator=(const PriceListWriter&) = delete;
@@ -35,14 +37,15 @@ class PriceListWriter {
             FillBuffer(text);
         }
     }
-    // Appends CR LF; a character device then gets the buffer written out.
+    // Appends the line end; a character device then gets the buffer written out.
     void WriteLineEnd() {
-        if (kBufferSize - count_ > 2) {
-            buffer_[count_] = '\r';
-            buffer_[count_ + 1] = '\n';
-            count_ += 2;
+        const std::size_t size = lineEnd_.size();
+        if (kBufferSize - count_ > size) {
+            buffer_[count_] = lineEnd_[0];
+            if (size == 2) buffer_[count_ + 1] = lineEnd_[1];
+            count_ += size;
         } else {
-            FillBuffer("\r\n");
+            FillBuffer(lineEnd_);
         }
         if (characterDevice_) WriteOut();
     }
@@ -64,6 +67,7 @@ class PriceListWriter {
     PendingIoCode& pending_;
     bool open_ = true;
     bool characterDevice_;
+    std::string_view lineEnd_;  // CR LF or LF
     std::array<char, kBufferSize> buffer_{};
     std::size_t count_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "conversion/Price.h"
 #include "conversion/PriceLines.h"
+#include "conversion/PriceListFormat.h"
 #include "support/MemoryFileSystem.h"
 
 namespace marrowick {
@@ -29,20 +30,26 @@ std::array<double, 12> Prices() {
     return prices;
 }
 
-// Runs `write` against an open output of `files`; returns the failure's
-// message, or "" when none was raised.
+// Runs `write` against an open output of `files` whose lines end in
+// `lineEnd`; returns the failure's message, or "" when none was raised.
 template <typename Write>
-std::string WithOutput(MemoryFileSystem& files, Write write) {
+std::string WithOutput(MemoryFileSystem& files, std::string_view lineEnd, Write write) {
     PendingIoCode pending;
     FileHandle handle = 0;
     files.OpenForWriting("out", handle);
     try {
-        PriceListWriter output(files, handle, pending);
+        PriceListWriter output(files, handle, pending, lineEnd);
         write(output, pending);
     } catch (const FileIoError& failure) {
         return failure.Message();
     }
     return "";
+}
+
+// The same with Quicken's CR LF.
+template <typename Write>
+std::string WithOutput(MemoryFileSystem& files, Write write) {
+    return WithOutput(files, "\r\n", write);
 }
 
 TEST(WritePriceLines, LaysOutTwelveLinesOfSymbolPriceAndDate) {
@@ -102,42 +109,45 @@ TEST(WritePriceLines, CopiesFieldsOfAnyLengthWhole) {
     }
 }
 
-// Whatever the fill when a text or a line end arrives, the host gets the
-// bytes in blocks of exactly 128, the moment a block is full.
+// Whatever the fill when a text or a line end (CR LF or LF) arrives, the
+// host gets the bytes in blocks of exactly 128, the moment a block is full.
 TEST(PriceListWriter, WritesOutExactlyWhenTheBufferBecomesFull) {
-    for (std::size_t lead = 120; lead <= 130; ++lead) {
-        for (const std::size_t size : {0u, 1u, 2u, 6u, 7u, 8u, 127u, 128u, 129u, 300u}) {
-            SCOPED_TRACE(std::to_string(lead) + " bytes, then " + std::to_string(size));
-            MemoryFileSystem files;
-            std::string stream;
-            WithOutput(files, [&](PriceListWriter& output, PendingIoCode&) {
-                const std::string first(lead, 'a');
-                const std::string second(size, 'b');
-                const auto text = [&](const std::string& bytes) {
-                    output.WriteText(bytes);
-                    stream += bytes;
-                    EXPECT_EQ(files.writes.size(), stream.size() / 128);
-                };
-                const auto lineEnd = [&] {
-                    output.WriteLineEnd();
-                    stream += "\r\n";
-                    EXPECT_EQ(files.writes.size(), stream.size() / 128);
-                };
-                text(first);
-                text(second);
-                lineEnd();
-                text(second);
-                lineEnd();
-                output.Flush();
-            });
-            std::string written;
-            for (std::size_t i = 0; i < files.writes.size(); ++i) {
-                if (i + 1 < files.writes.size() || stream.size() % 128 == 0) {
-                    EXPECT_EQ(files.writes[i].size(), 128u) << "write " << i;
+    for (const std::string lineEnd : {"\r\n", "\n"}) {
+        for (std::size_t lead = 120; lead <= 130; ++lead) {
+            for (const std::size_t size : {0u, 1u, 2u, 6u, 7u, 8u, 127u, 128u, 129u, 300u}) {
+                SCOPED_TRACE(std::to_string(lead) + " bytes, then " + std::to_string(size) +
+                             " and " + std::to_string(lineEnd.size()));
+                MemoryFileSystem files;
+                std::string stream;
+                WithOutput(files, lineEnd, [&](PriceListWriter& output, PendingIoCode&) {
+                    const std::string first(lead, 'a');
+                    const std::string second(size, 'b');
+                    const auto text = [&](const std::string& bytes) {
+                        output.WriteText(bytes);
+                        stream += bytes;
+                        EXPECT_EQ(files.writes.size(), stream.size() / 128);
+                    };
+                    const auto endLine = [&] {
+                        output.WriteLineEnd();
+                        stream += lineEnd;
+                        EXPECT_EQ(files.writes.size(), stream.size() / 128);
+                    };
+                    text(first);
+                    text(second);
+                    endLine();
+                    text(second);
+                    endLine();
+                    output.Flush();
+                });
+                std::string written;
+                for (std::size_t i = 0; i < files.writes.size(); ++i) {
+                    if (i + 1 < files.writes.size() || stream.size() % 128 == 0) {
+                        EXPECT_EQ(files.writes[i].size(), 128u) << "write " << i;
+                    }
+                    written += files.writes[i];
                 }
-                written += files.writes[i];
+                EXPECT_EQ(written, stream);
             }
-            EXPECT_EQ(written, stream);
         }
     }
 }
@@ -150,6 +160,50 @@ TEST(PriceListWriter, WritesOutEveryLineToACharacterDevice) {
     });
     ASSERT_EQ(files.writes.size(), 12u);
     EXPECT_EQ(files.writes[0], "199901EE, 0.493600, 06/2004\r\n");
+
+    MemoryFileSystem lf;
+    lf.characterDevice = true;
+    PriceListFormat hledger;
+    hledger.program = PriceProgram::Hledger;
+    WithOutput(lf, "\n", [&](PriceListWriter& output, PendingIoCode& pending) {
+        WritePriceLines(output, hledger, Record("EE"), Prices(), pending);
+    });
+    ASSERT_EQ(lf.writes.size(), 12u);
+    EXPECT_EQ(lf.writes[11], "P 2004-06-01 \"199912EE\" $11.493600\n");
+}
+
+// Every program's own text with fields, a namespace and a price longer than
+// the line's room on the stack: each line whole, handed over as one text.
+TEST(WritePriceLines, CopiesLongTextOfEveryProgramWhole) {
+    RedemptionRecord record = Record("EE");
+    record.issueYear = std::string(100, 'y');
+    std::array<double, 12> prices = Prices();
+    prices[3] = 1e300;  // a price text of 308 bytes
+    PriceListFormat format;
+    format.gnuCashNamespace = std::string(200, 'n');
+    for (const PriceProgramName& program : kPriceProgramNames) {
+        SCOPED_TRACE(program.name);
+        format.program = program.program;
+        MemoryFileSystem files;
+        WithOutput(files, PriceListLineEnd(program.program),
+                   [&](PriceListWriter& output, PendingIoCode& pending) {
+                       WritePriceLines(output, format, record, prices, pending);
+                       output.Close();
+                   });
+        std::size_t lines = 0;
+        for (std::size_t start = 0; start < files.output.size(); ++lines) {
+            const std::size_t end = files.output.find('\n', start) + 1;
+            const std::string line = files.output.substr(start, end - start);
+            const std::string month = (lines < 9 ? "0" : "") + std::to_string(lines + 1);
+            EXPECT_NE(line.find(record.issueYear + month + "EE"), std::string::npos) << line;
+            EXPECT_NE(line.find(FormatPrice(prices[lines])), std::string::npos) << line;
+            EXPECT_EQ(line.find(format.gnuCashNamespace) != std::string::npos,
+                      program.program == PriceProgram::GnuCash);
+            EXPECT_TRUE(line.ends_with(PriceListLineEnd(program.program)));
+            start = end;
+        }
+        EXPECT_EQ(lines, 12u);
+    }
 }
 
 TEST(PriceListWriter, AFailedWriteOutIsReportedAfterTheRestOfItsLine) {
