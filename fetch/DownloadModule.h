@@ -12,8 +12,9 @@
 
 namespace marrowick {
 
-// Raised whenever what crosses below changes.
-inline constexpr int kDownloadInterface = 2;
+// Raised whenever what crosses below changes: 3 since DownloadRequest
+// carries the price list's format and FetchOptions a cancel flag.
+inline constexpr int kDownloadInterface = 3;
 
 // How a download ended, as the part reports it: no exception crosses from
 // the part into the program.

@@ -69,13 +69,15 @@ void DownloadPriceList(const DownloadRequest& request, const FetchOptions& optio
     // that writes nowhere, so that the output is opened only for a run that
     // gets to its end.
     DownloadedInputFileSystem check(values, host, DownloadedInputFileSystem::Output::Discarded);
-    ConvertValueFile("", request.outputPath, request.baseUnitText, check, request.baseUnitEncoding);
+    ConvertValueFile("", request.outputPath, request.baseUnitText, check, request.baseUnitEncoding,
+                     request.format);
 
     // The last point at which a cancel leaves everything as it was.
     StopIfCancelled(options);
     if (request.saveDownloadPath) Save(values, *request.saveDownloadPath, host);
     DownloadedInputFileSystem files(values, host);
-    ConvertValueFile("", request.outputPath, request.baseUnitText, files, request.baseUnitEncoding);
+    ConvertValueFile("", request.outputPath, request.baseUnitText, files, request.baseUnitEncoding,
+                     request.format);
 }
 
 }  // namespace marrowick

@@ -10,6 +10,7 @@
 
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
+#include "conversion/PriceListFormat.h"
 #include "fetch/FetchOptions.h"
 #include "fetch/PeriodRange.h"
 
@@ -26,6 +27,8 @@ struct DownloadRequest {
     // The base unit as typed, and how its bytes read in a message.
     std::string baseUnitText = "100";
     MessageEncoding baseUnitEncoding = MessageEncoding::SystemCodePage;
+    // The program the price list is written for (and GnuCash's namespace).
+    PriceListFormat format;
     // Told the month that "latest" stands for, before it is fetched.
     std::function<void(const std::string& period)> fetching;
 };
