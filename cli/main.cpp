@@ -16,6 +16,7 @@
 #include "cli/ConsoleText.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+#include "conversion/PriceListFormat.h"
 #include "conversion/SystemCodePage.h"
 
 #ifdef MARROWICK_HAS_FETCH
@@ -26,8 +27,10 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: marrowick-convert [--base-unit TEXT] INPUT OUTPUT\n"
-    "   or: marrowick-convert [--base-unit TEXT] [--save-download FILE] [--api-base URL]\n"
+    "Usage: marrowick-convert [--base-unit TEXT] [--format NAME [--namespace NS]]\n"
+    "                         INPUT OUTPUT\n"
+    "   or: marrowick-convert [--base-unit TEXT] [--format NAME [--namespace NS]]\n"
+    "                         [--save-download FILE] [--api-base URL]\n"
     "                         --fetch PERIOD OUTPUT\n";
 
 constexpr std::string_view kHelp =
@@ -46,6 +49,39 @@ constexpr std::string_view kHelp =
     "                    the base unit. EE bonds of January 1999 worth 002719 in\n"
     "                    June 2021 give 1.087600 with 100 ($1 of face value),\n"
     "                    0.108760 with 1000 (10 cents), 108.760000 with 1 ($100).\n"
+    "  --format NAME     the program the price list is for, and how to import it:\n"
+    "                    quicken (the default)\n"
+    "                      199901EE, 1.087600, 06/2021\n"
+    "                      Quicken for Windows: File > File Import > Import\n"
+    "                      Security Prices\n"
+    "                    gnucash\n"
+    "                      Date,From Namespace,From Symbol,Amount,Currency To\n"
+    "                      2021-06-01,SAVINGSBOND,199901EE,1.087600,USD\n"
+    "                      GnuCash: File > Import > Import Prices from a CSV\n"
+    "                      file; skip 1 leading line, date format y-m-d, and give\n"
+    "                      each column the type its header names\n"
+    "                    hledger\n"
+    "                      P 2021-06-01 \"199901EE\" $1.087600\n"
+    "                      include OUTPUT in your journal (include prices.journal)\n"
+    "                    ledger\n"
+    "                      P 2021/06/01 \"199901EE\" $1.087600\n"
+    "                      ledger --price-db OUTPUT (or include it in the journal)\n"
+    "                    beancount\n"
+    "                      2021-06-01 price SB199901EE 1.087600 USD\n"
+    "                      include \"OUTPUT\" in your ledger; a commodity must\n"
+    "                      begin with a capital letter, so the symbols begin\n"
+    "                      with SB\n"
+    "                    moneydance\n"
+    "                      Ticker,Date,Price\n"
+    "                      199901EE,2021-06-01,1.087600\n"
+    "                      Moneydance with the Security History Load extension:\n"
+    "                      Extensions > Security History Load; the Date field\n"
+    "                      reads in the date format of Moneydance's preferences,\n"
+    "                      which must put the year first\n"
+    "                    Quicken's lines end in CR LF, the others' in LF, on\n"
+    "                    every system; the dates are the first of the month\n"
+    "  --namespace NS    with --format gnucash: the namespace (the type) of the\n"
+    "                    bonds' securities in GnuCash, by default SAVINGSBOND\n"
     "  --fetch PERIOD    download the values of PERIOD from the Fiscal Data API\n"
     "                    and convert them into one price list, months oldest\n"
     "                    first; OUTPUT is written only once every record has\n"
@@ -84,6 +120,16 @@ bool IsWebAddress(std::string_view text) {
     return scheme.starts_with("http://") || scheme.starts_with("https://");
 }
 #endif
+
+// "the formats are quicken, gnucash, ... and moneydance"
+std::string FormatNames() {
+    std::string names = "the formats are ";
+    for (std::size_t i = 0; i < marrowick::kPriceProgramNames.size(); ++i) {
+        if (i > 0) names += i + 1 < marrowick::kPriceProgramNames.size() ? ", " : " and ";
+        names += marrowick::kPriceProgramNames[i].name;
+    }
+    return names;
+}
 
 int UsageError(std::string_view problem) {
     Print(stderr, "marrowick-convert: ");
@@ -169,11 +215,12 @@ int main(int argc, char** argv) {
 #endif
     std::optional<std::string> saveDownload;
     std::optional<std::string> apiBase;
+    std::optional<std::string> formatName;
+    std::optional<std::string> gnuCashNamespace;
     const std::pair<std::string_view, std::optional<std::string>*> valuedOptions[] = {
-        {"--base-unit", &baseUnit},
-        {"--fetch", &fetchPeriod},
-        {"--save-download", &saveDownload},
-        {"--api-base", &apiBase},
+        {"--base-unit", &baseUnit},         {"--format", &formatName},
+        {"--namespace", &gnuCashNamespace}, {"--fetch", &fetchPeriod},
+        {"--save-download", &saveDownload}, {"--api-base", &apiBase},
     };
     std::vector<std::string> paths;
     bool optionsEnded = false;
@@ -209,6 +256,24 @@ int main(int argc, char** argv) {
             }
             if (!known) return UsageError("unknown option " + std::string(argument));
         }
+    }
+    marrowick::PriceListFormat format;
+    if (formatName) {
+        const auto program = marrowick::PriceProgramNamed(*formatName);
+        if (!program) return UsageError("unknown format '" + *formatName + "'; " + FormatNames());
+        format.program = *program;
+    }
+    if (gnuCashNamespace) {
+        // Only GnuCash's lines hold a namespace: one given for another
+        // program would be silently dropped.
+        if (format.program != marrowick::PriceProgram::GnuCash)
+            return UsageError("--namespace needs --format gnucash");
+        if (!marrowick::IsUsableGnuCashNamespace(*gnuCashNamespace)) {
+            return UsageError(
+                "the namespace must not be empty or hold a comma, a double quote or a line "
+                "break");
+        }
+        format.gnuCashNamespace = *gnuCashNamespace;
     }
     // The base unit goes to the conversion in the system's code page, as a
     // value file's bytes read (the window passes it so too); a character that
@@ -264,12 +329,13 @@ int main(int argc, char** argv) {
             if (saveDownload) request.saveDownloadPath = *saveDownload == "-" ? "" : *saveDownload;
             request.baseUnitText = baseUnitText;
             request.baseUnitEncoding = baseUnitEncoding;
+            request.format = format;
             FetchAndConvert(std::move(request), apiBase.value_or(""));
             return 0;
         }
 #endif
         marrowick::ConvertValueFile(paths[0], paths[1], baseUnitText, marrowick::HostFileSystem(),
-                                    baseUnitEncoding);
+                                    baseUnitEncoding, format);
         return 0;
     } catch (const marrowick::ConversionFailure& failure) {
         PrintFailure(failure.Message(), failure.Encoding());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/ConvertValueFile.h"
+#include "conversion/PriceListFormat.h"
 #include "support/CommandLine.h"
 
 namespace {
@@ -43,9 +44,12 @@ class Cli : public marrowick::testing::ScratchFolderTest {
     }
 
     // What the conversion itself writes, for comparison.
-    std::string Expected(const std::string& baseUnit) {
+    std::string Expected(const std::string& baseUnit,
+                         const marrowick::PriceListFormat& format = {}) {
         const fs::path path = dir_ / "expected.csv";
-        marrowick::ConvertValueFile(MARROWICK_EXAMPLE, path.string(), baseUnit);
+        marrowick::ConvertValueFile(MARROWICK_EXAMPLE, path.string(), baseUnit,
+                                    marrowick::HostFileSystem(),
+                                    marrowick::MessageEncoding::SystemCodePage, format);
         return ReadFile(path);
     }
 };
@@ -64,6 +68,68 @@ TEST_F(Cli, ConvertsWithTheDefaultOrTheGivenBaseUnit) {
                 : std::vector<std::string>{form + "-100", MARROWICK_EXAMPLE, output};
         EXPECT_EQ(Run(arguments).exitCode, 0) << form;
         EXPECT_EQ(ReadFile(output), Expected("-100")) << form;
+    }
+}
+
+TEST_F(Cli, EachFormatWritesTheLinesOfItsProgram) {
+    const std::string output = (dir_ / "prices").string();
+    for (const marrowick::PriceProgramName& program : marrowick::kPriceProgramNames) {
+        marrowick::PriceListFormat format;
+        format.program = program.program;
+        const Result result =
+            Run({"--format", std::string(program.name), MARROWICK_EXAMPLE, output});
+        EXPECT_EQ(result.exitCode, 0) << program.name;
+        EXPECT_EQ(result.err, "") << program.name;
+        EXPECT_EQ(ReadFile(output), Expected("100", format)) << program.name;
+    }
+    marrowick::PriceListFormat gnuCash;
+    gnuCash.program = marrowick::PriceProgram::GnuCash;
+    gnuCash.gnuCashNamespace = "US Savings Bonds";
+    EXPECT_EQ(Run({"--namespace=US Savings Bonds", "--format=gnucash", MARROWICK_EXAMPLE, output})
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadFile(output), Expected("100", gnuCash));
+    const Result piped = Run(
+        {"--format", "gnucash", "--namespace", "US Savings Bonds", "--base-unit", "25", "-", "-"},
+        MARROWICK_EXAMPLE);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.out, Expected("25", gnuCash));
+    EXPECT_TRUE(
+        piped.out.starts_with("Date,From Namespace,From Symbol,Amount,Currency To\n"
+                              "2021-06-01,US Savings Bonds,198001E,17.699200,USD\n"));
+}
+
+// A format that does not exist, or a namespace where no line holds one, is
+// refused before either file is touched.
+TEST_F(Cli, AnUnknownFormatOrANamespaceOutOfPlaceIsAUsageError) {
+    const std::string output = (dir_ / "prices.csv").string();
+    const std::string names =
+        "the formats are quicken, gnucash, hledger, ledger, beancount and moneydance\n";
+    const std::string badNamespace =
+        "the namespace must not be empty or hold a comma, a double quote or a line break\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--format", "GnuCash", MARROWICK_EXAMPLE, output}, "unknown format 'GnuCash'; " + names},
+        {{"--format=", MARROWICK_EXAMPLE, output}, "unknown format ''; " + names},
+        {{"--format"}, "--format needs a value\n"},
+        {{"--namespace", "BONDS", MARROWICK_EXAMPLE, output},
+         "--namespace needs --format gnucash\n"},
+        {{"--format", "hledger", "--namespace", "BONDS", MARROWICK_EXAMPLE, output},
+         "--namespace needs --format gnucash\n"},
+        {{"--format", "gnucash", "--namespace", "", MARROWICK_EXAMPLE, output}, badNamespace},
+        {{"--format", "gnucash", "--namespace", "US,Bonds", MARROWICK_EXAMPLE, output},
+         badNamespace},
+        {{"--format", "gnucash", "--namespace", "\"Bonds\"", MARROWICK_EXAMPLE, output},
+         badNamespace},
+        {{"--format", "gnucash", "--namespace", "Bonds\n", MARROWICK_EXAMPLE, output},
+         badNamespace},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::ofstream(output, std::ios::binary) << "kept";
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << message;
+        EXPECT_TRUE(result.err.starts_with("marrowick-convert: " + message)) << result.err;
+        EXPECT_NE(result.err.find("Usage: marrowick-convert"), std::string::npos);
+        EXPECT_EQ(ReadFile(output), "kept") << message;
     }
 }
 
@@ -169,6 +235,61 @@ TEST_F(Cli, EveryPriceLineTheDocumentsQuoteIsOneTheRealFileGives) {
     }
 }
 
+// The same for the other programs' lines: each document quotes, for every
+// format, its header and lines that the real file gives.
+TEST_F(Cli, EveryLineOfAnotherProgramTheDocumentsQuoteIsOneTheRealFileGives) {
+    struct Format {
+        const char* name;
+        std::regex line;
+    };
+    const Format formats[] = {
+        {"gnucash",
+         std::regex(
+             R"(2[0-9]{3}-[0-9]{2}-01,SAVINGSBOND,[0-9]{6}[A-Z]{1,2},[0-9]+\.[0-9]{6},USD)")},
+        {"hledger",
+         std::regex(R"re(P 2[0-9]{3}-[0-9]{2}-01 "[0-9]{6}[A-Z]{1,2}" \$[0-9]+\.[0-9]{6})re")},
+        {"ledger",
+         std::regex(R"re(P 2[0-9]{3}/[0-9]{2}/01 "[0-9]{6}[A-Z]{1,2}" \$[0-9]+\.[0-9]{6})re")},
+        {"beancount",
+         std::regex(R"(2[0-9]{3}-[0-9]{2}-01 price SB[0-9]{6}[A-Z]{1,2} [0-9]+\.[0-9]{6} USD)")},
+        {"moneydance", std::regex(R"([0-9]{6}[A-Z]{1,2},2[0-9]{3}-[0-9]{2}-01,[0-9]+\.[0-9]{6})")},
+    };
+    // The man page's source writes its hyphens as \-.
+    std::string manPage =
+        ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "packaging/marrowick-convert.1");
+    for (std::size_t at = manPage.find("\\-"); at != std::string::npos;
+         at = manPage.find("\\-", at))
+        manPage.erase(at, 1);
+    const std::pair<const char*, std::string> documents[] = {
+        {"README.md", ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "README.md")},
+        {"packaging/marrowick-convert.1", manPage},
+        {"--help", Run({"--help"}).out},
+    };
+    const fs::path output = dir_ / "prices";
+    for (const Format& format : formats) {
+        ASSERT_EQ(
+            Run({"--format", format.name, MARROWICK_TEST_DATA_DIR "/sb202106.asc", output.string()})
+                .exitCode,
+            0);
+        const std::string written = "\n" + ReadFile(output);
+        const std::string firstLine = written.substr(1, written.find('\n', 1) - 1);
+        for (const auto& [document, text] : documents) {
+            int quoted = 0;
+            for (auto match = std::sregex_iterator(text.begin(), text.end(), format.line);
+                 match != std::sregex_iterator(); ++match, ++quoted) {
+                EXPECT_NE(written.find("\n" + match->str() + "\n"), std::string::npos)
+                    << document << " quotes " << match->str();
+            }
+            EXPECT_GT(quoted, 0) << document << " quotes no " << format.name << " line";
+            // A header is quoted as the file's first line.
+            if (!std::regex_match(firstLine, format.line)) {
+                EXPECT_NE(text.find(firstLine), std::string::npos)
+                    << document << " does not quote the " << format.name << " header";
+            }
+        }
+    }
+}
+
 TEST_F(Cli, TheExampleValueFileHoldsRowsOfTheRealFileAsTheyStand) {
     const std::string example = ReadFile(MARROWICK_EXAMPLE);
     const std::string real = "\r\n" + ReadFile(MARROWICK_TEST_DATA_DIR "/sb202106.asc");
@@ -199,6 +320,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndHelpAndVersionWithZero) {
     const Result help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--base-unit TEXT"), std::string::npos);
+    EXPECT_NE(help.out.find("--format NAME"), std::string::npos);
     const Result version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.starts_with("marrowick-convert "));

@@ -11,6 +11,7 @@
 
 #include "LocalApiServer.h"
 #include "conversion/ConvertValueFile.h"
+#include "conversion/PriceListFormat.h"
 #include "support/CommandLine.h"
 #include "support/HistoryRecords.h"
 
@@ -56,9 +57,11 @@ class FetchCli : public marrowick::testing::ScratchFolderTest {
     }
 
     // The price list of a file, converted as marrowick-convert converts it.
-    std::string Converted(const std::string& input, const std::string& baseUnit) {
+    std::string Converted(const std::string& input, const std::string& baseUnit,
+                          const marrowick::PriceListFormat& format = {}) {
         const fs::path path = dir_ / "expected.csv";
-        marrowick::ConvertValueFile(input, path.string(), baseUnit);
+        marrowick::ConvertValueFile(input, path.string(), baseUnit, marrowick::HostFileSystem(),
+                                    marrowick::MessageEncoding::SystemCodePage, format);
         return ReadFile(path);
     }
 };
@@ -77,6 +80,27 @@ TEST_F(FetchCli, ThePriceListOfTheDownloadIsThatOfTheDownloadedFile) {
         EXPECT_EQ(ReadFile(output), expected) << pageSize;
         // The saved answer converts later to the very same bytes.
         EXPECT_EQ(Converted(saved, "1000"), expected) << pageSize;
+    }
+}
+
+// A download is written in the format asked for, GnuCash's namespace
+// included, as the conversion of the same records from a file does.
+TEST_F(FetchCli, TheDownloadIsWrittenInTheFormatAsked) {
+    const fs::path output = dir_ / "prices";
+    for (const marrowick::PriceProgramName& program : marrowick::kPriceProgramNames) {
+        marrowick::PriceListFormat format;
+        format.program = program.program;
+        std::vector<std::string> arguments = {"--format", std::string(program.name)};
+        if (program.program == marrowick::PriceProgram::GnuCash) {
+            format.gnuCashNamespace = "Treasury bonds";
+            arguments.insert(arguments.end(), {"--namespace", "Treasury bonds"});
+        }
+        LocalApiServer server;
+        arguments.insert(arguments.end(),
+                         {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()});
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << program.name << ": " << result.err;
+        EXPECT_EQ(ReadFile(output), Converted(kFixture, "100", format)) << program.name;
     }
 }
 
@@ -363,6 +387,8 @@ TEST_F(FetchCli, AMalformedPeriodOrAddressIsAUsageError) {
         {"--save-download", "-", "--fetch", "2023-05", "-"},
         {"--api-base", "http://127.0.0.1/", kFixture, output.string()},
         {"--save-download", "x.json", kFixture, output.string()},
+        {"--format", "gnu", "--fetch", "2023-05", output.string()},
+        {"--namespace", "BONDS", "--fetch", "2023-05", output.string()},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const Result result = Run(arguments);
