@@ -51,6 +51,36 @@ constexpr QPoint kDesignedPosition{314, 799};
 
 const QColor kLinkBlue{0, 0, 255};
 
+// The Save dialog's file types, one for each program, Quicken's first and
+// chosen at the start. Each lists every file, as the dialog always has, so
+// that no extension is put to a typed name.
+struct SaveFileType {
+    PriceProgram program;
+    const char* filter;
+};
+constexpr SaveFileType kSaveFileTypes[] = {
+    {PriceProgram::Quicken, "Quicken price list (*)"},
+    {PriceProgram::GnuCash, "GnuCash price import (CSV) (*)"},
+    {PriceProgram::Hledger, "hledger prices (journal) (*)"},
+    {PriceProgram::Ledger, "Ledger price database (*)"},
+    {PriceProgram::Beancount, "Beancount prices (*)"},
+    {PriceProgram::Moneydance, "Moneydance price history (CSV) (*)"},
+};
+
+QString SaveFilterOf(PriceProgram program) {
+    for (const SaveFileType& type : kSaveFileTypes) {
+        if (type.program == program) return QString::fromLatin1(type.filter);
+    }
+    return QString::fromLatin1(kSaveFileTypes[0].filter);
+}
+
+PriceProgram ProgramOfSaveFilter(const QString& filter) {
+    for (const SaveFileType& type : kSaveFileTypes) {
+        if (filter == QLatin1String(type.filter)) return type.program;
+    }
+    return kSaveFileTypes[0].program;
+}
+
 // Paths go to the conversion in the host's file-name bytes (UTF-8 on Windows).
 std::string PathBytes(const QString& path) {
 #ifdef _WIN32
@@ -221,6 +251,12 @@ QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool forSaving) {
         dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         // Any name is accepted, also one that does not exist yet.
         dialog->setFileMode(QFileDialog::AnyFile);
+        if (forSaving) {
+            QStringList filters;
+            for (const SaveFileType& type : kSaveFileTypes)
+                filters << QString::fromLatin1(type.filter);
+            dialog->setNameFilters(filters);
+        }
     }
     return *dialog;
 }
@@ -254,11 +290,17 @@ void TForm1::Button1Click() {
     QString input;
     QString output;
     if (!Choose(FileDialog(OpenDialog1, false), lastOpenPath_, input)) return;
-    if (!Choose(FileDialog(SaveDialog1, true), lastSavePath_, output)) return;
+    QFileDialog& saveDialog = FileDialog(SaveDialog1, true);
+    // The type first: choosing it may touch the name box, which Choose then fills.
+    saveDialog.selectNameFilter(SaveFilterOf(lastSaveProgram_));
+    if (!Choose(saveDialog, lastSavePath_, output)) return;
+    lastSaveProgram_ = ProgramOfSaveFilter(saveDialog.selectedNameFilter());
 
     const WaitCursor waiting;
     const auto [baseUnit, encoding] = BaseUnitOf(*ComboBox1);
-    ConvertValueFile(PathBytes(input), PathBytes(output), baseUnit, files_, encoding);
+    PriceListFormat format;
+    format.program = lastSaveProgram_;
+    ConvertValueFile(PathBytes(input), PathBytes(output), baseUnit, files_, encoding, format);
 }
 
 void TForm1::Button2Click() {
@@ -266,12 +308,16 @@ void TForm1::Button2Click() {
     PlaceDialog(*DownloadDialog1, *this);
     if (DownloadDialog1->exec() != QDialog::Accepted) return;
     QString output;
-    if (!Choose(FileDialog(SaveDialog1, true), lastSavePath_, output)) return;
+    QFileDialog& saveDialog = FileDialog(SaveDialog1, true);
+    saveDialog.selectNameFilter(SaveFilterOf(lastSaveProgram_));
+    if (!Choose(saveDialog, lastSavePath_, output)) return;
+    lastSaveProgram_ = ProgramOfSaveFilter(saveDialog.selectedNameFilter());
 
     DownloadRequest request;
     request.period = DownloadDialog1->Period();
     request.outputPath = PathBytes(output);
     std::tie(request.baseUnitText, request.baseUnitEncoding) = BaseUnitOf(*ComboBox1);
+    request.format.program = lastSaveProgram_;
     FetchOptions options;
     // A mirror or proxy with the same interface (and the tests' local server).
     if (const QString base = qEnvironmentVariable("MARROWICK_API_BASE"); !base.isEmpty()) {

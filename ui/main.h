@@ -11,6 +11,7 @@
 
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
+#include "conversion/PriceListFormat.h"
 
 class QComboBox;
 class QFileDialog;
@@ -53,7 +54,8 @@ class TForm1 : public QWidget {
     QPushButton* Button2;
     // Built on first use: a file dialog costs more to build than the rest of
     // the start-up together. Each keeps its last delivered path while the
-    // application runs. They outlive the window and are never destroyed: a
+    // application runs, the Save dialog also its last delivered file type:
+    // the program the price list is for. They outlive the window and are never destroyed: a
     // destroyed file dialog writes Qt's settings.
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
@@ -62,7 +64,8 @@ class TForm1 : public QWidget {
     TDownloadDialog* DownloadDialog1 = nullptr;
 
   public slots:
-    // Asks for the value file, then the price list file, then converts.
+    // Asks for the value file, then the price list file and its type, then
+    // converts into that type's lines.
     // A cancelled dialog ends the click with no file touched; a failed run
     // leaves as a ConversionFailure for the event guard to show.
     void Button1Click();
@@ -90,6 +93,7 @@ class TForm1 : public QWidget {
     FileSystem& files_;
     QString lastOpenPath_;
     QString lastSavePath_;
+    PriceProgram lastSaveProgram_ = PriceProgram::Quicken;
     // Set while a download runs; the flag that cancels it.
     std::atomic<bool>* downloadCancel_ = nullptr;
 };

@@ -264,6 +264,7 @@ TEST_F(Cli, EveryLineOfAnotherProgramTheDocumentsQuoteIsOneTheRealFileGives) {
         {"README.md", ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "README.md")},
         {"packaging/marrowick-convert.1", manPage},
         {"--help", Run({"--help"}).out},
+        {"ui/help.html", ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "ui/help.html")},
     };
     const fs::path output = dir_ / "prices";
     for (const Format& format : formats) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -274,6 +275,84 @@ TEST_F(MainWindowTest, DialogsShowTheLastPathTheyDelivered) {
     EXPECT_TRUE(second.AllStepsRun());
     EXPECT_EQ(shownByOpen, QStringList({Path("values.asc")}));
     EXPECT_EQ(shownBySave, QStringList({Path("prices.txt")}));
+}
+
+// The Save dialog's file types name the programs, Quicken's first and chosen
+// at the start, each of every file, so that a typed name gets no extension.
+// The type delivered decides the lines and is shown again at the next click;
+// a cancelled choice is not kept.
+TEST_F(MainWindowTest, TheSaveDialogsFileTypeChoosesTheProgramsLines) {
+    WriteFile(Path("values.asc"), ExampleValues());
+    QStringList types;
+    QString shownType;
+    const auto note = [&](ModalScript::Step then) {
+        return [&, then](QWidget* modal) {
+            const auto* dialog = qobject_cast<QFileDialog*>(modal);
+            types = dialog->nameFilters();
+            shownType = dialog->selectedNameFilter();
+            then(modal);
+        };
+    };
+    const auto reference = [&](PriceProgram program) {
+        PriceListFormat format;
+        format.program = program;
+        ConvertValueFile(QFile::encodeName(Path("values.asc")).toStdString(),
+                         QFile::encodeName(Path("reference")).toStdString(), "100",
+                         HostFileSystem(), MessageEncoding::SystemCodePage, format);
+        return ReadFile(Path("reference"));
+    };
+    const struct {
+        PriceProgram program;
+        const char* type;
+        const char* file;
+    } rows[] = {
+        {PriceProgram::GnuCash, "GnuCash price import", "GnuCash"},
+        {PriceProgram::Hledger, "hledger prices", "hledger"},
+        {PriceProgram::Ledger, "Ledger price database", "Ledger"},
+        {PriceProgram::Beancount, "Beancount prices", "Beancount"},
+        {PriceProgram::Moneydance, "Moneydance price history", "Moneydance"},
+        {PriceProgram::Quicken, "Quicken price list", "Quicken"},
+    };
+    QString previous = QStringLiteral("Quicken price list (*)");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        ModalScript script({ChooseFile(Path("values.asc")),
+                            note(ChooseFileOfType(Path(row.file), QString::fromLatin1(row.type)))});
+        QTest::mouseClick(form1_->Button1, Qt::LeftButton);
+        ASSERT_TRUE(script.AllStepsRun());
+        EXPECT_EQ(shownType, previous);
+        previous = form1_->SaveDialog1->selectedNameFilter();
+        EXPECT_TRUE(previous.startsWith(QString::fromLatin1(row.type)));
+        EXPECT_EQ(ReadFile(Path(row.file)), reference(row.program));
+    }
+    EXPECT_EQ(types, QStringList({"Quicken price list (*)", "GnuCash price import (CSV) (*)",
+                                  "hledger prices (journal) (*)", "Ledger price database (*)",
+                                  "Beancount prices (*)", "Moneydance price history (CSV) (*)"}));
+    EXPECT_TRUE(ReadFile(Path("GnuCash"))
+                    .startsWith("Date,From Namespace,From Symbol,Amount,Currency To\n"
+                                "2021-06-01,SAVINGSBOND,198001E,4.424800,USD\n"));
+    // No extension was put to a typed name.
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
+              QStringList({"Beancount", "GnuCash", "hledger", "Ledger", "Moneydance", "Quicken",
+                           "reference", "values.asc"}));
+
+    // Choose GnuCash's type, then cancel: Quicken's is shown again.
+    {
+        ModalScript cancelled({ChooseFile(Path("values.asc")), [](QWidget* modal) {
+                                   auto* list = modal->findChild<QComboBox*>(
+                                       QStringLiteral("fileTypeCombo"));
+                                   ASSERT_NE(list, nullptr);
+                                   QTest::keyClick(list, Qt::Key_Down);
+                                   ASSERT_EQ(list->currentIndex(), 1);
+                                   CancelDialog()(modal);
+                               }});
+        QTest::mouseClick(form1_->Button1, Qt::LeftButton);
+        ASSERT_TRUE(cancelled.AllStepsRun());
+    }
+    ModalScript again({ChooseFile(Path("values.asc")), note(CancelDialog())});
+    QTest::mouseClick(form1_->Button1, Qt::LeftButton);
+    ASSERT_TRUE(again.AllStepsRun());
+    EXPECT_EQ(shownType, QStringLiteral("Quicken price list (*)"));
 }
 
 struct FailureCase {

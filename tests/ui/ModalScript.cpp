@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -81,6 +82,26 @@ ModalScript::Step ChooseFile(const QString& path) {
         ASSERT_NE(accept, nullptr);
         QTest::mouseClick(accept, Qt::LeftButton);
         ASSERT_FALSE(dialog->isVisible()) << "the dialog refused " << path.toStdString();
+    };
+}
+
+ModalScript::Step ChooseFileOfType(const QString& path, const QString& type) {
+    return [path, type](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "expected a file dialog";
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        int wanted = -1;
+        for (int i = 0; i < types->count(); ++i) {
+            if (types->itemText(i).startsWith(type)) wanted = i;
+        }
+        ASSERT_GE(wanted, 0) << "no file type " << type.toStdString();
+        while (types->currentIndex() != wanted) {
+            const int before = types->currentIndex();
+            QTest::keyClick(types, before < wanted ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_NE(types->currentIndex(), before) << "the file type list did not move";
+        }
+        ChooseFile(path)(modal);
     };
 }
 

@@ -54,6 +54,9 @@ class ModalScript : public QObject {
 // Steps for the usual windows: type a path into a file dialog and accept it,
 // cancel a file dialog, and read a message box before pressing its OK button.
 ModalScript::Step ChooseFile(const QString& path);
+// The same after picking, in the dialog's file-type list, the type whose
+// name begins with `type`, as the user picks it with the arrow keys.
+ModalScript::Step ChooseFileOfType(const QString& path, const QString& type);
 ModalScript::Step CancelDialog();
 // Leaves the window to close by itself, as a progress dialog does when its
 // work ends; `act` runs first, while it is open.
