@@ -165,11 +165,19 @@ TEST_F(Win32FileLayer, RefusedOpensReportTheSystemCodeAndChangeNothing) {
         bool forWriting;
         int code;
     };
+    // A drive letter that names no drive here.
+    std::string missingDrive = "Q:";
+    for (char letter = 'Y'; letter >= 'D'; --letter) {
+        if ((::GetLogicalDrives() & (1u << (letter - 'A'))) == 0) missingDrive = {letter, ':'};
+    }
     const Case cases[] = {
         {"MissingFile", Utf8(dir_ / "missing.asc"), false, 2},          // ERROR_FILE_NOT_FOUND
         {"MissingFolder", Utf8(dir_ / "no" / "values.asc"), false, 3},  // ERROR_PATH_NOT_FOUND
         {"OutputInMissingFolder", Utf8(dir_ / "no" / "prices.csv"), true, 3},
         {"OutputUnderAFile", Utf8(kept / "prices.csv"), true, 3},
+        // Not "File not found", which names a missing value file.
+        {"OutputOnAMissingDrive", missingDrive + "\\prices.csv", true, 3},
+        {"InputOnAMissingDrive", missingDrive + "\\values.asc", false, 3},
         {"FolderAsInput", Utf8(folder), false, 5},  // ERROR_ACCESS_DENIED
         {"FolderAsOutput", Utf8(folder), true, 5},
         {"InvalidUtf8Name", Utf8(dir_) + "\\prices\xff.csv", true, 1113},  // no Unicode form

@@ -10,6 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+#include <zlib.h>
+#endif
+
 #include "support/HistoryRecords.h"
 
 namespace marrowick::testing {
@@ -89,6 +93,23 @@ std::vector<std::size_t> Shuffled(std::vector<std::size_t> places, std::size_t i
     if (index % 2 == 1) std::reverse(places.begin(), places.end());
     return places;
 }
+
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+// `text` in gzip's form, as a server compresses an answer.
+std::string Gzipped(const std::string& text) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+#endif
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
@@ -196,6 +217,21 @@ LocalApiServer::LocalApiServer(Transport transport)
                     ErrorBody("Not Found", "\x1b]0;pwned\x07\x1b[2J" + std::string(1 << 20, 'x')),
                     kJson);
                 return;
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+            case Fault::GzipBomb: {
+                // A page whose meta is blank for 8 MiB: valid JSON, tiny packed.
+                Replace(body, "\"meta\":", "\"meta\":" + std::string(std::size_t{8} << 20, ' '));
+                const std::string packed = Gzipped(body);
+                response.set_header("Content-Encoding", "gzip");
+                response.set_content_provider(
+                    packed.size(), kJson,
+                    [packed](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                        sink.write(packed.data() + offset, length);
+                        return true;
+                    });
+                return;
+            }
+#endif
             case Fault::Redirect:
                 response.status = 302;
                 response.set_header("Location", d.redirect);

@@ -44,6 +44,7 @@ class LocalApiServer {
         HostileError,         // 404 whose message drives a terminal and is 1 MiB long
         HostileRecord,        // record 3's issue_jan_amt holds ESC, BEL and NUL
         Redirect,             // 302 to the address SetRedirect names
+        GzipBomb,             // a few KiB of gzip that unpack to 8 MiB (where zlib is)
     };
     static constexpr const char* kNotFoundMessage = "The requested resource could not be found.";
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "LocalApiServer.h"
@@ -110,6 +111,16 @@ TEST(DownloadPart, TheApplicationNamesNoNetworkLibrary) {
     const QByteArray application = ReadFile(QStringLiteral(MARROWICK_APPLICATION));
     ASSERT_FALSE(application.isEmpty());
     EXPECT_FALSE(application.contains("libcurl"));
+}
+
+// Memory running out in a handler (a download's answer, a document) ends the
+// action with a message, never the application.
+TEST_F(DownloadTest, RunningOutOfMemoryIsShownAsSuch) {
+    SeenBox box;
+    ModalScript script({ReadBox(box)});
+    RunGuarded([] { throw std::bad_alloc(); });
+    EXPECT_EQ(box.text, QStringLiteral("Out of memory."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
 }
 
 TEST_F(DownloadTest, TheButtonLiesInTheFreeSpaceAndComesLastInTabOrder) {
