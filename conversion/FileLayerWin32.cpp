@@ -99,6 +99,26 @@ bool FullName(const std::wstring& path, std::wstring& full) {
     return true;
 }
 
+// Whether the folder that the wide path `name` names its file in is there.
+bool FolderExists(const std::wstring& name) {
+    std::wstring full;
+    if (!FullName(name, full)) return false;
+    const auto separator = full.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return false;
+    const DWORD folder = ::GetFileAttributesW(full.substr(0, separator + 1).c_str());
+    return folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// "Not found" where the folder or drive is missing, not the file, is told
+// as such: the message for a missing file sends the user to the wrong place.
+int MissingFileOrFolder(const std::string& path, int code) {
+    if (code == ERROR_INVALID_DRIVE) return ERROR_PATH_NOT_FOUND;
+    if (code != ERROR_FILE_NOT_FOUND) return code;
+    std::wstring name;
+    if (WidePath(path, name) != 0 || LongPathAware(name) != 0) return code;
+    return FolderExists(name) ? code : ERROR_PATH_NOT_FOUND;
+}
+
 // Opens `path` letting others read it but not write it, unless `share` says
 // otherwise.
 int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file,
@@ -134,7 +154,7 @@ class Win32FileSystem final : public FileSystem {
         }
         const int code = Open(path, GENERIC_READ, OPEN_EXISTING, file);
         if (code == 0) reading_.push_back(file);
-        return code == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : code;
+        return MissingFileOrFolder(path, code);
     }
 
     // CREATE_ALWAYS empties an existing file only once the open has passed the
@@ -268,18 +288,9 @@ int CheckWritable(const std::string& path) {
         return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? ERROR_ACCESS_DENIED : 0;
     }
     const int code = LastError();
-    if (code != ERROR_FILE_NOT_FOUND)
-        return code == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : code;
+    if (code != ERROR_FILE_NOT_FOUND) return MissingFileOrFolder(path, code);
     // The file is not there: its folder must be.
-    std::wstring full;
-    if (!FullName(name, full)) return LastError();
-    const auto separator = full.find_last_of(L"\\/");
-    const DWORD folder = separator == std::wstring::npos
-                             ? INVALID_FILE_ATTRIBUTES
-                             : ::GetFileAttributesW(full.substr(0, separator + 1).c_str());
-    return folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY) != 0
-               ? 0
-               : ERROR_PATH_NOT_FOUND;
+    return FolderExists(name) ? 0 : ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace marrowick
