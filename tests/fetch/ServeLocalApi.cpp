@@ -3,12 +3,14 @@
 // It prints its API address on a line, serves until its standard input
 // ends, then prints the bytes of every answer it sent.
 //
-// Usage: marrowick-local-api [--months N] [--fault not-found]
+// Usage: marrowick-local-api [--months N] [--not-found-after N]
+//   --not-found-after N  answers the first N requests, then 404 to every one
 #include <unistd.h>
 
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LocalApiServer.h"
 
@@ -19,12 +21,14 @@ int main(int argc, char** argv) {
         const std::string value = argv[i + 1];
         if (option == "--months") {
             server.SetMonths(std::stoul(value));
-        } else if (option == "--fault" && value == "not-found") {
-            // Every request, as a server that lost the data set would.
-            server.SetFaults(std::vector<marrowick::testing::LocalApiServer::Fault>(
-                1000, marrowick::testing::LocalApiServer::Fault::NotFound));
+        } else if (option == "--not-found-after") {
+            // As a server that lost the data set would, from then on.
+            using Fault = marrowick::testing::LocalApiServer::Fault;
+            std::vector<Fault> faults(std::stoul(value), Fault::None);
+            faults.resize(faults.size() + 1000, Fault::NotFound);
+            server.SetFaults(std::move(faults));
         } else {
-            std::cerr << "usage: marrowick-local-api [--months N] [--fault not-found]\n";
+            std::cerr << "usage: marrowick-local-api [--months N] [--not-found-after N]\n";
             return 2;
         }
     }
