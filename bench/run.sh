@@ -6,7 +6,9 @@
 #   2. nanoseconds per price for ComputePrice + FormatPrice (Google Benchmark);
 #   3. time and peak memory of marrowick-convert on the real month's JSON export
 #      and a 400-month history made from it, against the classic value file
-#      and a document parse of the same history.
+#      and a document parse of the same history; the same history downloaded
+#      from the tests' local API; and the converter against an I/O floor
+#      program on the real June 2021 value file.
 #
 # Usage: bench/run.sh [--megabytes N] [--runs N]
 # Environment: MARROWICK_BENCH_BUILD_DIR builds there instead of the preset's
@@ -17,16 +19,18 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 jobs="${MARROWICK_BENCH_JOBS:-2}"
 targets=(marrowick-bench-conversion marrowick-bench-price marrowick-bench-export)
 
 if [[ -n "${MARROWICK_BENCH_BUILD_DIR:-}" ]]; then
     build="$MARROWICK_BENCH_BUILD_DIR"
-    cmake --preset release -B "$build" >/dev/null
+    quietly "$marrowick_logs/bench-configure.log" cmake --preset release -B "$build"
     cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 else
     build="$root/build/release"
-    cmake --preset release >/dev/null
+    quietly "$marrowick_logs/bench-configure.log" cmake --preset release
     cmake --build --preset release --parallel "$jobs" --target "${targets[@]}"
 fi
 
