@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "support/HistoryRecords.h"
+#include "tests/support/HistoryRecords.h"
 
 namespace {
 
@@ -179,8 +179,8 @@ int main(int argc, char** argv) try {
         }
         if (option == "--make-history" && i + 2 < argc) {
             Json history = Json::parse(ReadBytes(MARROWICK_MONTH_JSON));
-            history["data"] = marrowick::testing::HistoryRecords(history["data"], "2023-05",
-                                                                 std::stoul(argv[i + 2]));
+            history["data"] = marrowick::test::HistoryRecords(history["data"], "2023-05",
+                                                              std::stoul(argv[i + 2]));
             history["meta"]["count"] = history["data"].size();
             history["meta"]["total-count"] = history["data"].size();
             std::ofstream(argv[i + 1], std::ios::binary) << history.dump();

@@ -8,15 +8,15 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/PriceListFormat.h"
-#include "support/CommandLine.h"
+#include "tests/support/CommandLine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using marrowick::testing::ExitCodeOf;
-using marrowick::testing::ReadFile;
-using marrowick::testing::ShellQuoted;
+using marrowick::test::ExitCodeOf;
+using marrowick::test::ReadFile;
+using marrowick::test::ShellQuoted;
 
 struct Result {
     int exitCode;
@@ -24,7 +24,7 @@ struct Result {
     std::string err;
 };
 
-class Cli : public marrowick::testing::ScratchFolderTest {
+class Cli : public marrowick::test::ScratchFolderTest {
   protected:
     Cli() : ScratchFolderTest("marrowick-cli-") {}
 

@@ -13,15 +13,15 @@
 #include <tuple>
 #include <vector>
 
-#include "support/CommandLine.h"
+#include "tests/support/CommandLine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using marrowick::testing::ExitCodeOf;
-using marrowick::testing::ReadFile;
-using marrowick::testing::ShellQuoted;
+using marrowick::test::ExitCodeOf;
+using marrowick::test::ReadFile;
+using marrowick::test::ShellQuoted;
 
 // One price as a program read it: date (YYYY-MM-DD), symbol, price.
 using Price = std::tuple<std::string, std::string, std::string>;
@@ -47,7 +47,7 @@ std::vector<Price> PricesIn(const std::string& text, const std::regex& line) {
     return prices;
 }
 
-class ProgramsRead : public marrowick::testing::ScratchFolderTest {
+class ProgramsRead : public marrowick::test::ScratchFolderTest {
   protected:
     ProgramsRead() : ScratchFolderTest("marrowick-programs-") {}
 

@@ -11,10 +11,10 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
-#include "support/FailureOf.h"
-#include "support/FaultExpectations.h"
-#include "support/MemoryFileSystem.h"
-#include "support/ValueFileText.h"
+#include "tests/support/FailureOf.h"
+#include "tests/support/FaultExpectations.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tests/support/ValueFileText.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -27,11 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using testing::ExpectRunEndedAt;
-using testing::FailureOf;
-using testing::MemoryFileSystem;
-using testing::PriceLinesOf;
-using testing::ValueRow;
+using test::ExpectRunEndedAt;
+using test::FailureOf;
+using test::MemoryFileSystem;
+using test::PriceLinesOf;
+using test::ValueRow;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,10 +49,10 @@ const std::string kLines1 = PriceLinesOf("1999", "EE", "0.493600", "06/2004");
 const std::string kLines2 = PriceLinesOf("1980", "E", "4.424800", "06/2004");
 const std::string kLines3 = PriceLinesOf("2001", "I", "0.000000", "06/2004");
 
-class ConvertValueFileTest : public ::testing::Test {
+class ConvertValueFileTest : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() /
                ("marrowick-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(dir_);

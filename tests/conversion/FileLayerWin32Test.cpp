@@ -15,16 +15,16 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
-#include "support/FailureOf.h"
-#include "support/ValueFileText.h"
+#include "tests/support/FailureOf.h"
+#include "tests/support/ValueFileText.h"
 
 namespace marrowick {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRow = testing::ValueRow("N2004061999", "  1234");
-const std::string kLines = testing::PriceLinesOf("1999", "EE", "0.493600", "06/2004");
+const std::string kRow = test::ValueRow("N2004061999", "  1234");
+const std::string kLines = test::PriceLinesOf("1999", "EE", "0.493600", "06/2004");
 
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -82,7 +82,7 @@ bool IsOpen(HANDLE handle) {
 }
 
 std::optional<std::string> FailureOf(const std::string& input, const std::string& output) {
-    return testing::FailureOf([&] { ConvertValueFile(input, output, "100"); });
+    return test::FailureOf([&] { ConvertValueFile(input, output, "100"); });
 }
 
 // An anonymous pipe; both ends are closed at the end of the test unless the
@@ -135,13 +135,13 @@ void RemoveTree(const std::wstring& verbatim) {
     ::RemoveDirectoryW(verbatim.c_str());
 }
 
-class Win32FileLayer : public ::testing::Test {
+class Win32FileLayer : public testing::Test {
   protected:
     void SetUp() override {
         // Process numbers come round again; the time keeps the folder new.
         dir_ = fs::temp_directory_path() /
                ("marrowick-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
                 std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64()));
         ASSERT_TRUE(CreateFolder(dir_));
     }

@@ -14,19 +14,19 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FiscalDataExport.h"
-#include "support/FaultExpectations.h"
-#include "support/MemoryFileSystem.h"
-#include "support/ReadRows.h"
-#include "support/ValueFileText.h"
+#include "tests/support/FaultExpectations.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tests/support/ReadRows.h"
+#include "tests/support/ValueFileText.h"
 
 namespace marrowick {
 namespace {
 
 using nlohmann::ordered_json;
-using testing::ExpectRunEndedAt;
-using testing::MemoryFileSystem;
-using testing::ReadRows;
-using testing::ValueRow;
+using test::ExpectRunEndedAt;
+using test::MemoryFileSystem;
+using test::ReadRows;
+using test::ValueRow;
 
 std::string ReadFixture(const std::string& name) {
     std::ifstream in(std::string(MARROWICK_TEST_DATA_DIR) + "/" + name, std::ios::binary);

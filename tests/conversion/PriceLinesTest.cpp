@@ -7,12 +7,12 @@
 #include "conversion/Price.h"
 #include "conversion/PriceLines.h"
 #include "conversion/PriceListFormat.h"
-#include "support/MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 
 namespace marrowick {
 namespace {
 
-using testing::MemoryFileSystem;
+using test::MemoryFileSystem;
 using Op = MemoryFileSystem::Op;
 
 RedemptionRecord Record(const std::string& series) {

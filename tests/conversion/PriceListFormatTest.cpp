@@ -11,16 +11,16 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/PriceListFormat.h"
-#include "support/FailureOf.h"
-#include "support/MemoryFileSystem.h"
-#include "support/ValueFileText.h"
+#include "tests/support/FailureOf.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tests/support/ValueFileText.h"
 
 namespace marrowick {
 namespace {
 
-using testing::FailureOf;
-using testing::MemoryFileSystem;
-using testing::ValueRow;
+using test::FailureOf;
+using test::MemoryFileSystem;
+using test::ValueRow;
 
 // tests/data/formats: values.asc (two rows of the June 2021 value file),
 // export.csv (the same bonds' records of the May 2023 export), and for each

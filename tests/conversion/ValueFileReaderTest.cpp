@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "conversion/ValueFileReader.h"
-#include "support/MemoryFileSystem.h"
-#include "support/ReadRows.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tests/support/ReadRows.h"
 
 namespace marrowick {
 namespace {
 
 using namespace std::string_literals;
-using testing::MemoryFileSystem;
-using testing::Visible;
+using test::MemoryFileSystem;
+using test::Visible;
 
 // The rows a run's reader yields from `input`, with host reads of at most
 // `readLimit` bytes.
@@ -25,7 +25,7 @@ std::vector<std::string> ReadRows(const std::string& input, std::size_t readLimi
     FileHandle handle = 0;
     files.OpenForReading("", handle);
     FileByteSource bytes(files, handle);
-    return testing::ReadRows(bytes);
+    return test::ReadRows(bytes);
 }
 
 // A well-formed row: series, value year 2004, month 06, issue year, twelve values.

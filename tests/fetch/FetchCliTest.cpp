@@ -9,28 +9,28 @@
 #include <string>
 #include <vector>
 
-#include "LocalApiServer.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/PriceListFormat.h"
-#include "support/CommandLine.h"
-#include "support/HistoryRecords.h"
+#include "tests/fetch/LocalApiServer.h"
+#include "tests/support/CommandLine.h"
+#include "tests/support/HistoryRecords.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using marrowick::testing::LocalApiServer;
+using marrowick::test::LocalApiServer;
 using Fault = LocalApiServer::Fault;
 
 constexpr const char* kFixture = MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json";
 
-using marrowick::testing::ReadFile;
+using marrowick::test::ReadFile;
 
 struct Result {
     int exitCode;
     std::string err;
 };
 
-class FetchCli : public marrowick::testing::ScratchFolderTest {
+class FetchCli : public marrowick::test::ScratchFolderTest {
   protected:
     FetchCli() : ScratchFolderTest("marrowick-fetch-cli-") {}
 
@@ -38,7 +38,7 @@ class FetchCli : public marrowick::testing::ScratchFolderTest {
     // enough for a hanging server; standard error is not a terminal.
     Result Run(const std::vector<std::string>& arguments, const char* timeout = "5000") {
         const fs::path errorFile = dir_ / "stderr";
-        const int exitCode = marrowick::testing::RunProgram(
+        const int exitCode = marrowick::test::RunProgram(
             MARROWICK_CONVERT_TESTING, arguments,
             {{"MARROWICK_TEST_TIMEOUT_MS", timeout}, {"MARROWICK_TEST_RETRY_PAUSE_MS", "0"}},
             errorFile);
@@ -109,7 +109,7 @@ TEST_F(FetchCli, TheDownloadIsWrittenInTheFormatAsked) {
 // same records from a file.
 TEST_F(FetchCli, AHistoryIsThePriceListOfItsSavedDownload) {
     constexpr std::size_t kMonths = 60;  // 2018-06 to 2023-05
-    const nlohmann::ordered_json history = marrowick::testing::HistoryRecords(
+    const nlohmann::ordered_json history = marrowick::test::HistoryRecords(
         nlohmann::ordered_json::parse(ReadFile(kFixture))["data"], "2023-05", kMonths);
     struct Case {
         const char* period;
@@ -157,13 +157,13 @@ TEST_F(FetchCli, AFileConversionLoadsNoNetworkLibrary) {
 #ifdef __linux__
     const fs::path output = dir_ / "prices.csv";
     const fs::path trace = dir_ / "trace";
-    ASSERT_EQ(marrowick::testing::RunProgram(MARROWICK_CONVERT, {kFixture, output.string()},
-                                             {{"LD_DEBUG", "files"}}, trace),
+    ASSERT_EQ(marrowick::test::RunProgram(MARROWICK_CONVERT, {kFixture, output.string()},
+                                          {{"LD_DEBUG", "files"}}, trace),
               0);
     EXPECT_EQ(ReadFile(trace).find("libcurl"), std::string::npos);
     EXPECT_EQ(ReadFile(trace).find("marrowick-fetch"), std::string::npos);
     LocalApiServer server;
-    ASSERT_EQ(marrowick::testing::RunProgram(
+    ASSERT_EQ(marrowick::test::RunProgram(
                   MARROWICK_CONVERT,
                   {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()},
                   {{"LD_DEBUG", "files"}}, trace),
@@ -182,7 +182,7 @@ TEST_F(FetchCli, WithoutItsDownloadPartTheConverterSaysSo) {
     LocalApiServer server;
     const Result download = [&] {
         const fs::path errorFile = dir_ / "stderr";
-        const int exitCode = marrowick::testing::RunProgram(
+        const int exitCode = marrowick::test::RunProgram(
             program.string(),
             {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()}, {}, errorFile);
         return Result{exitCode, TextLines(ReadFile(errorFile))};
@@ -193,8 +193,8 @@ TEST_F(FetchCli, WithoutItsDownloadPartTheConverterSaysSo) {
         << download.err;
     EXPECT_TRUE(server.Targets().empty());
     EXPECT_FALSE(fs::exists(output));
-    EXPECT_EQ(marrowick::testing::RunProgram(program.string(), {kFixture, output.string()}, {},
-                                             dir_ / "stderr"),
+    EXPECT_EQ(marrowick::test::RunProgram(program.string(), {kFixture, output.string()}, {},
+                                          dir_ / "stderr"),
               0);
     EXPECT_EQ(ReadFile(output), Converted(kFixture, "100"));
 }

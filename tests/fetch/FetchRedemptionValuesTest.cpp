@@ -11,17 +11,17 @@
 #include <optional>
 #include <thread>
 
-#include "LocalApiServer.h"
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
-#include "support/HistoryRecords.h"
+#include "tests/fetch/LocalApiServer.h"
+#include "tests/support/HistoryRecords.h"
 
 namespace {
 
 using marrowick::FetchError;
 using marrowick::FetchOptions;
 using marrowick::HttpSession;
-using marrowick::testing::LocalApiServer;
+using marrowick::test::LocalApiServer;
 using Fault = LocalApiServer::Fault;
 using Json = nlohmann::ordered_json;
 
@@ -108,7 +108,7 @@ TEST(FetchRedemptionValues, FollowsThePagesInTheDataSetsOrderAndKeepsTheWhole) {
 // A range of months, an open one and every month, each in the data set's
 // order whatever the page size.
 TEST(FetchRedemptionValues, TakesRangesOfMonthsOldestFirst) {
-    const Json history = marrowick::testing::HistoryRecords(FixtureRecords(), "2023-05", 5);
+    const Json history = marrowick::test::HistoryRecords(FixtureRecords(), "2023-05", 5);
     const auto months = [&](const std::string& first, const std::string& last) {
         Json records = Json::array();
         for (const Json& record : history) {
@@ -153,7 +153,7 @@ TEST(FetchRedemptionValues, PutsAnAnswerInOrderAndRefusesPagesThatSplitNoOrder) 
     server.SetMonths(3);
     server.SetIgnoresOrder(true);
     EXPECT_TRUE(Fetch(FastOptions(server), {"", ""})["data"] ==
-                marrowick::testing::HistoryRecords(FixtureRecords(), "2023-05", 3));
+                marrowick::test::HistoryRecords(FixtureRecords(), "2023-05", 3));
     server.SetMaxPageSize(100);
     const std::string message = FailureOf([&] { Fetch(FastOptions(server), {"", ""}); });
     EXPECT_TRUE(message.starts_with("The server sent the values of series ") &&

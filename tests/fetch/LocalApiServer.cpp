@@ -1,6 +1,6 @@
 // The local Fiscal Data API of the tests, on cpp-httplib in a thread of the
 // test process.
-#include "LocalApiServer.h"
+#include "tests/fetch/LocalApiServer.h"
 
 #include <httplib.h>
 
@@ -14,9 +14,9 @@
 #include <zlib.h>
 #endif
 
-#include "support/HistoryRecords.h"
+#include "tests/support/HistoryRecords.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 using Json = nlohmann::ordered_json;
 
@@ -353,4 +353,4 @@ std::vector<std::string> LocalApiServer::UserAgents() const {
     return data_->userAgents;
 }
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

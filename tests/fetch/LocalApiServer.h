@@ -20,7 +20,7 @@ namespace httplib {
 class Server;
 }
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 class LocalApiServer {
   public:
@@ -96,4 +96,4 @@ class LocalApiServer {
     std::thread thread_;
 };
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

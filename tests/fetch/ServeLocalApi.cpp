@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "LocalApiServer.h"
+#include "tests/fetch/LocalApiServer.h"
 
 int main(int argc, char** argv) {
-    marrowick::testing::LocalApiServer server;
+    marrowick::test::LocalApiServer server;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         const std::string value = argv[i + 1];
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
             server.SetMonths(std::stoul(value));
         } else if (option == "--not-found-after") {
             // As a server that lost the data set would, from then on.
-            using Fault = marrowick::testing::LocalApiServer::Fault;
+            using Fault = marrowick::test::LocalApiServer::Fault;
             std::vector<Fault> faults(std::stoul(value), Fault::None);
             faults.resize(faults.size() + 1000, Fault::NotFound);
             server.SetFaults(std::move(faults));

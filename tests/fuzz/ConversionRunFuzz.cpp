@@ -15,17 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "ReferenceIntegerText.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FiscalDataExport.h"
-#include "support/MemoryFileSystem.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/ReferenceIntegerText.h"
+#include "tests/support/MemoryFileSystem.h"
 
-namespace marrowick::fuzz {
+namespace marrowick::test {
 namespace {
 
-using testing::MemoryFileSystem;
 using Op = MemoryFileSystem::Op;
 
 constexpr char kCr = '\r';
@@ -246,7 +245,7 @@ void CheckRuns(std::string_view input, std::string_view baseUnit, std::size_t re
 }
 
 }  // namespace
-}  // namespace marrowick::fuzz
+}  // namespace marrowick::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kHeader = 5;
@@ -260,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string_view baseUnit = bytes.substr(kHeader, baseUnitLength);
     const std::string_view input = bytes.substr(kHeader + baseUnitLength);
-    marrowick::fuzz::CheckRuns(input, baseUnit, readLimit, characterDevice,
+    marrowick::test::CheckRuns(input, baseUnit, readLimit, characterDevice,
                                faultNumber == 0 ? SIZE_MAX : faultNumber - 1, faultCode);
     return 0;
 }

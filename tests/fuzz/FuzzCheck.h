@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace marrowick::fuzz {
+namespace marrowick::test {
 
 // Stops the fuzzer on a broken property, so that it saves the input.
 inline void Require(bool holds, std::string_view what) {
@@ -15,4 +15,4 @@ inline void Require(bool holds, std::string_view what) {
     std::abort();
 }
 
-}  // namespace marrowick::fuzz
+}  // namespace marrowick::test

@@ -5,22 +5,22 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "ReferenceIntegerText.h"
 #include "conversion/Failures.h"
 #include "conversion/IntegerText.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/ReferenceIntegerText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace marrowick;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto expected = fuzz::ReferenceIntegerText(text);
+    const auto expected = test::ReferenceIntegerText(text);
     try {
         const std::int32_t value = ParseIntegerText(text);
-        fuzz::Require(expected.has_value(), "a text the rule refuses was accepted");
-        fuzz::Require(value == *expected, "the value differs from the rule's");
+        test::Require(expected.has_value(), "a text the rule refuses was accepted");
+        test::Require(value == *expected, "the value differs from the rule's");
     } catch (const IntegerTextError& failure) {
-        fuzz::Require(!expected.has_value(), "a text the rule accepts was refused");
-        fuzz::Require(failure.Message() == fuzz::IntegerTextMessage(text),
+        test::Require(!expected.has_value(), "a text the rule accepts was refused");
+        test::Require(failure.Message() == test::IntegerTextMessage(text),
                       "the message does not name the whole text");
     }
     return 0;

@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
-#include "support/MemoryFileSystem.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/support/MemoryFileSystem.h"
 
-namespace marrowick::fuzz {
+namespace marrowick::test {
 namespace {
 
 constexpr std::size_t kStretch = 4096;
@@ -56,17 +56,17 @@ void CheckWholeRows(const std::string& output) {
 }
 
 }  // namespace
-}  // namespace marrowick::fuzz
+}  // namespace marrowick::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace marrowick;
-    using fuzz::Require;
+    using test::Require;
     if (size < 1) return 0;
     const std::size_t readLimit = static_cast<std::size_t>(data[0]) * 97 + 1;
     const std::string text =
-        fuzz::Expanded(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+        test::Expanded(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
-    testing::MemoryFileSystem files;
+    test::MemoryFileSystem files;
     files.input = "{" + text;  // always read as JSON
     files.readLimit = readLimit;
     std::optional<std::string> failure;
@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!failure->empty(), "a failure without a message");
     }
     Require(files.openFiles == 0, "a run left a file open");
-    fuzz::CheckWholeRows(files.output);
+    test::CheckWholeRows(files.output);
 
-    if (files.input.size() <= fuzz::kReferenceLimit) {
+    if (files.input.size() <= test::kReferenceLimit) {
         const bool json = nlohmann::json::accept(files.input);
         if (!json) {
             Require(failure.has_value(), "text that is not JSON converted");

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "ReferenceIntegerText.h"
 #include "conversion/Failures.h"
 #include "conversion/Price.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/ReferenceIntegerText.h"
 
-namespace marrowick::fuzz {
+namespace marrowick::test {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -75,12 +75,12 @@ void CheckPrice(std::string_view baseUnitText, std::string_view valueText) {
 }
 
 }  // namespace
-}  // namespace marrowick::fuzz
+}  // namespace marrowick::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::size_t valueLength = std::min<std::size_t>(data[0] % 7, size - 1);
-    marrowick::fuzz::CheckPrice(bytes.substr(1 + valueLength), bytes.substr(1, valueLength));
+    marrowick::test::CheckPrice(bytes.substr(1 + valueLength), bytes.substr(1, valueLength));
     return 0;
 }

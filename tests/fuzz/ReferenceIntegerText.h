@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace marrowick::fuzz {
+namespace marrowick::test {
 
 // The integer text rule written the plain way, to check the real one against:
 // the exact value is gathered (saturating far above 32 bits) and only then
@@ -63,4 +63,4 @@ inline std::string IntegerTextMessage(std::string_view text) {
     return "'" + std::string(text) + "' is not a valid integer value";
 }
 
-}  // namespace marrowick::fuzz
+}  // namespace marrowick::test

@@ -12,7 +12,7 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
-#include "support/FailureOf.h"
+#include "tests/support/FailureOf.h"
 
 namespace marrowick {
 namespace {
@@ -59,7 +59,7 @@ TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
     for (int run = 0; run < 10'000; ++run) {
         const Case& c = cases[static_cast<std::size_t>(run) % cases.size()];
         const auto message =
-            testing::FailureOf([&] { ConvertValueFile(c.input, c.output, c.baseUnit); });
+            test::FailureOf([&] { ConvertValueFile(c.input, c.output, c.baseUnit); });
         if (message != c.message) {
             ADD_FAILURE() << c.name << " in run " << run << ": " << message.value_or("no failure");
             break;

@@ -7,14 +7,14 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
-#include "support/FailureOf.h"
-#include "support/MemoryFileSystem.h"
+#include "tests/support/FailureOf.h"
+#include "tests/support/MemoryFileSystem.h"
 
 namespace marrowick {
 namespace {
 
-using testing::FailureOf;
-using testing::MemoryFileSystem;
+using test::FailureOf;
+using test::MemoryFileSystem;
 
 TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
     // A website download saved again without its byte-order mark: quoted

@@ -36,12 +36,12 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class TwoCopies : public ::testing::Test {
+class TwoCopies : public testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("marrowick-copies-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         values_ = ReadFile(MARROWICK_TEST_DATA_DIR "/sb202106.asc").substr(0, 85 * 20);

@@ -1,6 +1,6 @@
 // Starting a program of the build from a test: through the shell on POSIX
 // systems, by CreateProcessW on Windows.
-#include "support/CommandLine.h"
+#include "tests/support/CommandLine.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #endif
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 #ifdef _WIN32
 namespace {
@@ -159,4 +159,4 @@ unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 #endif
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 // The bytes of the file at `path`, or nothing when there is none.
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -41,14 +41,14 @@ unsigned long ProcessId();
 
 // A test with an empty folder of its own, named for the test and removed
 // after it.
-class ScratchFolderTest : public ::testing::Test {
+class ScratchFolderTest : public testing::Test {
   protected:
     explicit ScratchFolderTest(const std::string& prefix) : prefix_(prefix) {}
 
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                (prefix_ + std::to_string(ProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -59,4 +59,4 @@ class ScratchFolderTest : public ::testing::Test {
     std::string prefix_;
 };
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -7,7 +7,7 @@
 
 #include "conversion/Failures.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 // The message of the failure that `run()` raises, or nullopt when it succeeds.
 template <typename Run>
@@ -20,4 +20,4 @@ std::optional<std::string> FailureOf(Run&& run) {
     return std::nullopt;
 }
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "support/MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 // A run whose operation `failing` failed went the clean run's way up to the
 // failure, then only released its files, holds none open, and left exactly
@@ -28,4 +28,4 @@ inline void ExpectRunEndedAt(const MemoryFileSystem& clean, const MemoryFileSyst
     EXPECT_EQ(failed.output, clean.AcceptedBefore(failing));
 }
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -1,7 +1,7 @@
 // Many months of records from one real month's.
-#include "support/HistoryRecords.h"
+#include "tests/support/HistoryRecords.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 std::string PeriodBefore(const std::string& period, std::size_t months) {
     const long index = std::stol(period.substr(0, 4)) * 12 + std::stol(period.substr(5, 2)) - 1 -
@@ -36,4 +36,4 @@ nlohmann::ordered_json HistoryRecords(const nlohmann::ordered_json& month, const
     return records;
 }
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

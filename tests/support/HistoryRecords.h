@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 // The records of `month` (an answer's "data", all of one period) repeated
 // for the `count` months that end with `last` ("YYYY-MM"), oldest first.
@@ -20,4 +20,4 @@ nlohmann::ordered_json HistoryRecords(const nlohmann::ordered_json& month, const
 // The period `months` months before `period` ("YYYY-MM").
 std::string PeriodBefore(const std::string& period, std::size_t months);
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -11,7 +11,7 @@
 
 #include "conversion/FileLayer.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 // An in-memory stand-in for the host: one input and one output file, a log of
 // every operation, and a fault that makes one chosen operation fail.
@@ -92,4 +92,4 @@ class MemoryFileSystem final : public FileSystem {
     std::size_t position_ = 0;
 };
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -1,11 +1,11 @@
 // What the value-file reader yields, row by row, without pricing.
-#include "support/ReadRows.h"
+#include "tests/support/ReadRows.h"
 
 #include "conversion/Failures.h"
 #include "conversion/PendingIoCode.h"
 #include "conversion/ValueFileReader.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 std::string Visible(const std::string& text) {
     std::string shown;
@@ -48,4 +48,4 @@ std::vector<std::string> ReadRows(ByteSource& source) {
     return rows;
 }
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -7,7 +7,7 @@
 
 #include "conversion/ByteSource.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 // Reads every row from `source` the way a run does, without pricing, so that
 // malformed rows show what the reader yields: "series|year|month|issue
@@ -19,4 +19,4 @@ std::vector<std::string> ReadRows(ByteSource& source);
 // `text` with CR, LF and tab spelled out.
 std::string Visible(const std::string& text);
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -1,7 +1,7 @@
 // Texts of value files and price lists, built for fixtures.
-#include "support/ValueFileText.h"
+#include "tests/support/ValueFileText.h"
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 std::string ValueRow(const std::string& head, const std::vector<std::string>& values) {
     std::string row = head;
@@ -23,4 +23,4 @@ std::string PriceLinesOf(const std::string& issueYear, const std::string& series
     return lines;
 }
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace marrowick::testing {
+namespace marrowick::test {
 
 // A classic value-file row: `head` (series, value year and month, issue
 // year), then the value fields as given, then CR LF.
@@ -19,4 +19,4 @@ std::string ValueRow(const std::string& head, const std::string& value);
 std::string PriceLinesOf(const std::string& issueYear, const std::string& series,
                          const std::string& price, const std::string& date);
 
-}  // namespace marrowick::testing
+}  // namespace marrowick::test

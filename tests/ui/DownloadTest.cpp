@@ -16,9 +16,9 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
-#include "LocalApiServer.h"
 #include "conversion/ConvertValueFile.h"
-#include "support/HistoryRecords.h"
+#include "tests/fetch/LocalApiServer.h"
+#include "tests/support/HistoryRecords.h"
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/Download.h"
@@ -26,7 +26,6 @@
 namespace marrowick::test {
 namespace {
 
-using marrowick::testing::LocalApiServer;
 using Fault = LocalApiServer::Fault;
 using Json = nlohmann::ordered_json;
 
@@ -89,7 +88,7 @@ class DownloadTest : public WindowTest {
         std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
         const Json month = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}))["data"];
         Json records = Json::array();
-        for (const Json& record : marrowick::testing::HistoryRecords(month, "2023-05", 3)) {
+        for (const Json& record : HistoryRecords(month, "2023-05", 3)) {
             const std::string period = record["redemp_period"].get<std::string>();
             if (period >= first && period <= last) records.push_back(record);
         }

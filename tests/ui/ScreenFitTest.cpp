@@ -11,7 +11,7 @@
 #include <chrono>
 
 #ifdef MARROWICK_HAS_FETCH
-#include "LocalApiServer.h"
+#include "tests/fetch/LocalApiServer.h"
 #endif
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
@@ -47,8 +47,7 @@ TEST_F(ScreenFitTest, HelpWindowLiesWhollyOnScreenAndAtItsDesignWhereThatFits) {
     ASSERT_TRUE(script.AllStepsRun());
 
     EXPECT_TRUE(help.available.contains(help.frame))
-        << ::testing::PrintToString(help.frame) << " on "
-        << ::testing::PrintToString(help.available);
+        << testing::PrintToString(help.frame) << " on " << testing::PrintToString(help.available);
     const QSize designedClient{359, 193};
     const QRect designedOuter{561, 566, 367, 220};
     if (help.available.contains(designedOuter)) {
@@ -72,8 +71,8 @@ TEST_F(ScreenFitTest, FileDialogsStayWithinTheAvailableArea) {
         // narrowest screen.
         if (!MeasuresRealText() && dialog.frame.width() > dialog.available.width()) continue;
         EXPECT_TRUE(dialog.available.contains(dialog.frame))
-            << ::testing::PrintToString(dialog.frame) << " on "
-            << ::testing::PrintToString(dialog.available);
+            << testing::PrintToString(dialog.frame) << " on "
+            << testing::PrintToString(dialog.available);
     }
 }
 
@@ -81,8 +80,8 @@ TEST_F(ScreenFitTest, FileDialogsStayWithinTheAvailableArea) {
 // The download's dialogs open on the main window's monitor, wholly on
 // screen, and Esc closes them (the progress dialog's Esc cancels).
 TEST_F(ScreenFitTest, DownloadDialogsStayWithinTheAvailableAreaAndEscCloses) {
-    marrowick::testing::LocalApiServer server;
-    server.SetFaults({marrowick::testing::LocalApiServer::Fault::Slow});
+    LocalApiServer server;
+    server.SetFaults({LocalApiServer::Fault::Slow});
     server.SetPause(std::chrono::seconds(20));
     qputenv("MARROWICK_API_BASE", QByteArray::fromStdString(server.ApiBase()));
     const auto escape = [](QWidget* modal) {
@@ -111,8 +110,8 @@ TEST_F(ScreenFitTest, DownloadDialogsStayWithinTheAvailableAreaAndEscCloses) {
     for (const Placed& dialog : {months, progress}) {
         if (!MeasuresRealText() && dialog.frame.width() > dialog.available.width()) continue;
         EXPECT_TRUE(dialog.available.contains(dialog.frame))
-            << ::testing::PrintToString(dialog.frame) << " on "
-            << ::testing::PrintToString(dialog.available);
+            << testing::PrintToString(dialog.frame) << " on "
+            << testing::PrintToString(dialog.available);
     }
     EXPECT_FALSE(QFile::exists(Path("prices.csv")));
 }

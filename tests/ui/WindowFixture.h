@@ -53,7 +53,7 @@ class WatchedFileSystem : public FileSystem {
 // is high, so widths that follow from text say nothing there.
 inline bool MeasuresRealText() { return !QFontDatabase::families().isEmpty(); }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
