@@ -27,7 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::AnyOperation;
 using test::ExpectRunEndedAt;
+using test::FailEachOperationInTurn;
 using test::FailureOf;
 using test::MemoryFileSystem;
 using test::PriceLinesOf;
@@ -262,16 +264,12 @@ TEST(ConvertValueFileFaults, EveryFailingOperationEndsTheRunWhereItHappened) {
         ConvertValueFile("in", "out", "100", clean);
         ASSERT_EQ(clean.output, kLines1 + kLines2 + kLines3);
 
-        for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
-            SCOPED_TRACE("operation " + std::to_string(failing));
-            MemoryFileSystem files;
-            files.input = clean.input;
-            files.characterDevice = characterDevice;
-            files.fault = MemoryFileSystem::Fault{failing, 1000 + static_cast<int>(failing)};
-            EXPECT_EQ(FailureOf([&] { ConvertValueFile("in", "out", "100", files); }),
-                      "I/O error " + std::to_string(1000 + failing));
-            ExpectRunEndedAt(clean, files, failing);
-        }
+        FailEachOperationInTurn(
+            clean, AnyOperation,
+            [](MemoryFileSystem& files) { ConvertValueFile("in", "out", "100", files); },
+            [&](const MemoryFileSystem& files, std::size_t failing) {
+                ExpectRunEndedAt(clean, files, failing);
+            });
     }
 }
 

@@ -23,7 +23,10 @@ namespace marrowick {
 namespace {
 
 using nlohmann::ordered_json;
+using test::AnyOperation;
 using test::ExpectRunEndedAt;
+using test::FailEachOperationInTurn;
+using test::MemoryFileSource;
 using test::MemoryFileSystem;
 using test::ReadRows;
 using test::ValueRow;
@@ -470,13 +473,7 @@ TEST(FiscalDataExport, AValueFileReadsAsThoughNothingHadLookedAhead) {
              {std::size_t{1} << 20, std::size_t{128}, std::size_t{10}}) {
             SCOPED_TRACE(input.substr(0, 20) + " in pieces of " + std::to_string(readLimit));
             const auto read = [&](std::optional<MemoryFileSystem::Fault> fault, bool recognise) {
-                MemoryFileSystem files;
-                files.input = input;
-                files.readLimit = readLimit;
-                files.fault = fault;
-                FileHandle handle = 0;
-                files.OpenForReading("in", handle);
-                FileByteSource file(files, handle);
+                MemoryFileSource file({.bytes = input, .readLimit = readLimit, .fault = fault});
                 std::vector<std::string> text;
                 if (recognise) {
                     // What cannot begin a row hears of a failed read at once.
@@ -488,7 +485,7 @@ TEST(FiscalDataExport, AValueFileReadsAsThoughNothingHadLookedAhead) {
                 } else {
                     text = ReadRows(file);
                 }
-                return std::pair{text, files.log};
+                return std::pair{text, file.files.log};
             };
             const auto clean = read(std::nullopt, false);
             EXPECT_EQ(read(std::nullopt, true), clean);
@@ -515,21 +512,12 @@ TEST(FiscalDataExport, EveryFailingOperationEndsTheRunWhereItHappened) {
         ConvertValueFile("in", "out", "100", clean);
         ASSERT_EQ(Lines(clean.output).size(), 36u);
 
-        for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
-            SCOPED_TRACE("operation " + std::to_string(failing));
-            MemoryFileSystem files;
-            files.input = input;
-            files.readLimit = 100;
-            files.fault = MemoryFileSystem::Fault{failing, 1000 + static_cast<int>(failing)};
-            std::optional<std::string> failure;
-            try {
-                ConvertValueFile("in", "out", "100", files);
-            } catch (const ConversionFailure& caught) {
-                failure = caught.Message();
-            }
-            EXPECT_EQ(failure, "I/O error " + std::to_string(1000 + failing));
-            ExpectRunEndedAt(clean, files, failing);
-        }
+        FailEachOperationInTurn(
+            clean, AnyOperation,
+            [](MemoryFileSystem& files) { ConvertValueFile("in", "out", "100", files); },
+            [&](const MemoryFileSystem& files, std::size_t failing) {
+                ExpectRunEndedAt(clean, files, failing);
+            });
     }
 }
 

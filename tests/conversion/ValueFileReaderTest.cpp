@@ -13,18 +13,14 @@ namespace marrowick {
 namespace {
 
 using namespace std::string_literals;
+using test::MemoryFileSource;
 using test::MemoryFileSystem;
 using test::Visible;
 
 // The rows a run's reader yields from `input`, with host reads of at most
 // `readLimit` bytes.
 std::vector<std::string> ReadRows(const std::string& input, std::size_t readLimit) {
-    MemoryFileSystem files;
-    files.input = input;
-    files.readLimit = readLimit;
-    FileHandle handle = 0;
-    files.OpenForReading("", handle);
-    FileByteSource bytes(files, handle);
+    MemoryFileSource bytes({.bytes = input, .readLimit = readLimit});
     return test::ReadRows(bytes);
 }
 
@@ -151,12 +147,8 @@ TEST(ValueFileReader, AnyBytesReadAlikeWhateverTheBlockSize) {
 }
 
 TEST(ValueFileReader, FieldsHoldAtMostTheirWidthAndNeverPassACr) {
-    MemoryFileSystem files;
-    files.input = "ab\ncdefgh\r\nxyz";
+    MemoryFileSource bytes({.bytes = "ab\ncdefgh\r\nxyz"});
     PendingIoCode pending;
-    FileHandle handle = 0;
-    files.OpenForReading("", handle);
-    FileByteSource bytes(files, handle);
     ValueFileReader reader(bytes, pending);
     EXPECT_EQ(reader.NextField(4), "ab\nc");
     EXPECT_EQ(reader.NextField(6), "defgh");
@@ -171,12 +163,8 @@ TEST(ValueFileReader, FieldsHoldAtMostTheirWidthAndNeverPassACr) {
 }
 
 TEST(ValueFileReader, ReadsOneBlockOfTheHostPerHundredTwentyEightBytes) {
-    MemoryFileSystem files;
-    files.input = std::string(1000, 'x');
+    MemoryFileSource bytes({.bytes = std::string(1000, 'x')});
     PendingIoCode pending;
-    FileHandle handle = 0;
-    files.OpenForReading("", handle);
-    FileByteSource bytes(files, handle);
     ValueFileReader reader(bytes, pending);
     std::size_t taken = 0;
     while (!reader.AtEndOfData()) {
@@ -184,18 +172,15 @@ TEST(ValueFileReader, ReadsOneBlockOfTheHostPerHundredTwentyEightBytes) {
         ++taken;
     }
     EXPECT_EQ(taken, 1000u);
-    const auto reads = std::count(files.log.begin(), files.log.end(), MemoryFileSystem::Op::Read);
+    const auto reads =
+        std::count(bytes.files.log.begin(), bytes.files.log.end(), MemoryFileSystem::Op::Read);
     EXPECT_EQ(reads, 9);  // eight blocks, and the empty read that finds the end
 }
 
 TEST(ValueFileReader, AFailedReadLooksLikeTheEndButIsTriedAgain) {
-    MemoryFileSystem files;
-    files.input = "N2004";
-    files.fault = MemoryFileSystem::Fault{1, 1005};  // operation 0 is the open
+    // Operation 0 is the open, 1 the first read.
+    MemoryFileSource bytes({.bytes = "N2004", .fault = MemoryFileSystem::Fault{1, 1005}});
     PendingIoCode pending;
-    FileHandle handle = 0;
-    files.OpenForReading("", handle);
-    FileByteSource bytes(files, handle);
     ValueFileReader reader(bytes, pending);
     EXPECT_TRUE(reader.AtEndOfData());
     EXPECT_THROW(pending.Check(), FileIoError);
@@ -204,13 +189,9 @@ TEST(ValueFileReader, AFailedReadLooksLikeTheEndButIsTriedAgain) {
 }
 
 TEST(ValueFileReader, ReadRecordHeadReportsAFailedReadAtOnce) {
-    MemoryFileSystem files;
-    files.input = "N";  // the value-year read needs the next block, which fails
-    files.fault = MemoryFileSystem::Fault{2, 1005};
+    // The value-year read needs the next block, which fails.
+    MemoryFileSource bytes({.bytes = "N", .fault = MemoryFileSystem::Fault{2, 1005}});
     PendingIoCode pending;
-    FileHandle handle = 0;
-    files.OpenForReading("", handle);
-    FileByteSource bytes(files, handle);
     ValueFileReader reader(bytes, pending);
     RedemptionRecord record;
     ASSERT_FALSE(reader.AtEndOfData());
@@ -220,7 +201,7 @@ TEST(ValueFileReader, ReadRecordHeadReportsAFailedReadAtOnce) {
     } catch (const FileIoError& failure) {
         EXPECT_EQ(failure.Code(), 1005);
     }
-    EXPECT_EQ(files.log.size(), 3u);  // nothing read after the failed read
+    EXPECT_EQ(bytes.files.log.size(), 3u);  // nothing read after the failed read
 }
 
 }  // namespace

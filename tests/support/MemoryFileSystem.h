@@ -7,8 +7,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "conversion/ByteSource.h"
 #include "conversion/FileLayer.h"
 
 namespace marrowick::test {
@@ -24,8 +26,11 @@ class MemoryFileSystem final : public FileSystem {
         int code;
     };
 
+    // More than any block a reader asks for.
+    static constexpr std::size_t kNoReadLimit = std::size_t{1} << 20;
+
     std::string input;
-    std::size_t readLimit = 1 << 20;  // a pipe may hand out fewer bytes per read
+    std::size_t readLimit = kNoReadLimit;  // a pipe may hand out fewer bytes per read
     bool characterDevice = false;
     std::optional<Fault> fault;
 
@@ -90,6 +95,44 @@ class MemoryFileSystem final : public FileSystem {
     }
 
     std::size_t position_ = 0;
+};
+
+// The input of a MemoryFileSource: its bytes, how many of them one read
+// hands out at most, and the operation made to fail.
+struct MemoryInput {
+    std::string bytes;
+    std::size_t readLimit = MemoryFileSystem::kNoReadLimit;
+    std::optional<MemoryFileSystem::Fault> fault = std::nullopt;
+};
+
+// A memory file opened as a run opens its input and read as a run reads it,
+// through a FileByteSource: the byte source of a reader under test, whose
+// host logs every operation (operation 0 is the open).
+class MemoryFileSource final : public ByteSource {
+  public:
+    explicit MemoryFileSource(MemoryInput input)
+        : handle_(Open(files, std::move(input))), source_(files, handle_) {}
+    MemoryFileSource(const MemoryFileSource&) = delete;
+    MemoryFileSource& operator=(const MemoryFileSource&) = delete;
+
+    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
+        return source_.Read(buffer, capacity, count);
+    }
+
+    MemoryFileSystem files;
+
+  private:
+    static FileHandle Open(MemoryFileSystem& host, MemoryInput input) {
+        host.input = std::move(input.bytes);
+        host.readLimit = input.readLimit;
+        host.fault = input.fault;
+        FileHandle handle = 0;
+        host.OpenForReading("", handle);
+        return handle;
+    }
+
+    FileHandle handle_;
+    FileByteSource source_;
 };
 
 }  // namespace marrowick::test

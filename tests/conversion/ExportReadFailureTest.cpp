@@ -8,11 +8,13 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "tests/support/FailureOf.h"
+#include "tests/support/FaultExpectations.h"
 #include "tests/support/MemoryFileSystem.h"
 
 namespace marrowick {
 namespace {
 
+using test::FailEachOperationInTurn;
 using test::FailureOf;
 using test::MemoryFileSystem;
 
@@ -41,18 +43,13 @@ TEST(ExportReadFailure, EveryFailingReadIsReportedAsSuch) {
               std::nullopt);
     ASSERT_EQ(clean.output, lines);
 
-    for (std::size_t failing = 0; failing < clean.log.size(); ++failing) {
-        if (clean.log[failing] != MemoryFileSystem::Op::Read) continue;
-        SCOPED_TRACE("operation " + std::to_string(failing));
-        MemoryFileSystem files;
-        files.input = clean.input;
-        files.readLimit = clean.readLimit;
-        files.fault = MemoryFileSystem::Fault{failing, 1000};
-        EXPECT_EQ(FailureOf([&] { ConvertValueFile("values.csv", "prices.csv", "100", files); }),
-                  "I/O error 1000");
-        // Only the read for the end of the data comes after the row's lines.
-        EXPECT_EQ(files.output, failing + 3 == clean.log.size() ? lines : "");
-    }
+    FailEachOperationInTurn(
+        clean, [](MemoryFileSystem::Op op) { return op == MemoryFileSystem::Op::Read; },
+        [](MemoryFileSystem& files) { ConvertValueFile("values.csv", "prices.csv", "100", files); },
+        [&](const MemoryFileSystem& files, std::size_t failing) {
+            // Only the read for the end of the data comes after the row's lines.
+            EXPECT_EQ(files.output, failing + 3 == clean.log.size() ? lines : "");
+        });
 }
 
 }  // namespace
