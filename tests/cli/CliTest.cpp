@@ -9,6 +9,8 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/PriceListFormat.h"
 #include "tests/support/CommandLine.h"
+#include "tests/support/Files.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ namespace fs = std::filesystem;
 using marrowick::test::ExitCodeOf;
 using marrowick::test::ReadFile;
 using marrowick::test::ShellQuoted;
+using marrowick::test::WriteFile;
 
 struct Result {
     int exitCode;
@@ -124,7 +127,7 @@ TEST_F(Cli, AnUnknownFormatOrANamespaceOutOfPlaceIsAUsageError) {
          badNamespace},
     };
     for (const auto& [arguments, message] : cases) {
-        std::ofstream(output, std::ios::binary) << "kept";
+        WriteFile(output, "kept");
         const Result result = Run(arguments);
         EXPECT_EQ(result.exitCode, 2) << message;
         EXPECT_TRUE(result.err.starts_with("marrowick-convert: " + message)) << result.err;
@@ -160,7 +163,7 @@ TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
         {"BothStreamsAreOneFile", {"-", "-"}, file.string(), ">>" + ShellQuoted(file.string())},
     };
     for (const StreamCase& c : cases) {
-        std::ofstream(file, std::ios::binary) << content;
+        WriteFile(file, content);
         const Result result = Run(c.arguments, c.stdinFile, c.stdoutRedirection);
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_EQ(result.err, "I/O error 32.\n") << c.name;

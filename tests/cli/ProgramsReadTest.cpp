@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "tests/support/CommandLine.h"
+#include "tests/support/Files.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using marrowick::test::ExitCodeOf;
 using marrowick::test::ReadFile;
 using marrowick::test::ShellQuoted;
+using marrowick::test::WriteFile;
 
 // One price as a program read it: date (YYYY-MM-DD), symbol, price.
 using Price = std::tuple<std::string, std::string, std::string>;
@@ -138,12 +140,11 @@ TEST_F(Hledger, ReadsEveryPriceOfItsList) {
 // read and values the bond at nothing, but the price report leaves it out.
 TEST_F(Ledger, ReadsEveryPriceOfItsListAsItsPriceDatabase) {
     Convert("ledger", "prices.db");
-    std::ofstream holdings(dir_ / "bonds.ledger", std::ios::binary);
-    holdings << "2021/05/03 Savings bonds\n";
+    std::string holdings = "2021/05/03 Savings bonds\n";
     for (const std::string& symbol : Symbols())
-        holdings << "    Assets:Bonds  1 \"" << symbol << "\"\n";
-    holdings << "    Equity:Opening balances\n";
-    holdings.close();
+        holdings += "    Assets:Bonds  1 \"" + symbol + "\"\n";
+    holdings += "    Equity:Opening balances\n";
+    WriteFile(dir_ / "bonds.ledger", holdings);
     int exitCode = 0;
     const std::string listed =
         Output("ledger -f bonds.ledger --price-db prices.db pricedb", exitCode);
@@ -158,14 +159,13 @@ TEST_F(Ledger, ReadsEveryPriceOfItsListAsItsPriceDatabase) {
 // lists every price under the declared name.
 TEST_F(Beancount, ChecksItsListAndReadsEveryPrice) {
     Convert("beancount", "prices.beancount");
-    std::ofstream ledger(dir_ / "bonds.beancount", std::ios::binary);
-    ledger << "option \"operating_currency\" \"USD\"\n"
-              "plugin \"beancount.plugins.check_commodity\"\n"
-              "2021-01-01 commodity USD\n";
-    for (const std::string& symbol : Symbols())
-        ledger << "2021-01-01 commodity SB" << symbol << "\n";
-    ledger << "include \"prices.beancount\"\n";
-    ledger.close();
+    std::string ledger =
+        "option \"operating_currency\" \"USD\"\n"
+        "plugin \"beancount.plugins.check_commodity\"\n"
+        "2021-01-01 commodity USD\n";
+    for (const std::string& symbol : Symbols()) ledger += "2021-01-01 commodity SB" + symbol + "\n";
+    ledger += "include \"prices.beancount\"\n";
+    WriteFile(dir_ / "bonds.beancount", ledger);
     int exitCode = 0;
     EXPECT_EQ(Output("bean-check bonds.beancount", exitCode), "");
     EXPECT_EQ(exitCode, 0);

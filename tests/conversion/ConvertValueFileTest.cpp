@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,7 +11,9 @@
 #include "conversion/Failures.h"
 #include "tests/support/FailureOf.h"
 #include "tests/support/FaultExpectations.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ValueFileText.h"
 
 #ifndef _WIN32
@@ -33,16 +33,9 @@ using test::FailEachOperationInTurn;
 using test::FailureOf;
 using test::MemoryFileSystem;
 using test::PriceLinesOf;
+using test::ReadFile;
 using test::ValueRow;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::WriteFile;
 
 const std::string kRow1 = ValueRow("N2004061999", "  1234");
 const std::string kRow2 = ValueRow("E2004061980", "011062");
@@ -51,23 +44,7 @@ const std::string kLines1 = PriceLinesOf("1999", "EE", "0.493600", "06/2004");
 const std::string kLines2 = PriceLinesOf("1980", "E", "4.424800", "06/2004");
 const std::string kLines3 = PriceLinesOf("2001", "I", "0.000000", "06/2004");
 
-class ConvertValueFileTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("marrowick-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-
-    fs::path dir_;
-};
+class ConvertValueFileTest : public test::ScratchFolderTest {};
 
 struct RunCase {
     const char* name;

@@ -2,20 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "conversion/FileLayer.h"
+#include "tests/support/Files.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marrowick {
 namespace {
 
 namespace fs = std::filesystem;
 
+class HostFileSystem : public test::ScratchFolderTest {};
+
 // Share modes: what one open of a file lets a second open do.
-TEST(HostFileSystem, AFileBeingWrittenCanBeNeitherReadNorWrittenAgain) {
-    const fs::path path = fs::temp_directory_path() / "marrowick-share-modes.txt";
-    std::ofstream(path) << "content";
-    FileSystem& files = HostFileSystem();
+TEST_F(HostFileSystem, AFileBeingWrittenCanBeNeitherReadNorWrittenAgain) {
+    const fs::path path = dir_ / "share-modes.txt";
+    test::WriteFile(path, "content");
+    FileSystem& files = marrowick::HostFileSystem();
 
     FileHandle reading = 0;
     ASSERT_EQ(files.OpenForReading(path.string(), reading), 0);
@@ -30,14 +33,13 @@ TEST(HostFileSystem, AFileBeingWrittenCanBeNeitherReadNorWrittenAgain) {
     EXPECT_EQ(files.OpenForReading(path.string(), second), 32);
     EXPECT_EQ(files.OpenForWriting(path.string(), second), 32);
     EXPECT_EQ(files.Close(writing), 0);
-    fs::remove(path);
 }
 
-TEST(HostFileSystem, ReadsAndWritesBytesUnchanged) {
-    const fs::path path = fs::temp_directory_path() / "marrowick-bytes.bin";
+TEST_F(HostFileSystem, ReadsAndWritesBytesUnchanged) {
+    const fs::path path = dir_ / "bytes.bin";
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-    FileSystem& files = HostFileSystem();
+    FileSystem& files = marrowick::HostFileSystem();
     FileHandle file = 0;
     ASSERT_EQ(files.OpenForWriting(path.string(), file), 0);
     EXPECT_FALSE(files.IsCharacterDevice(file));
@@ -52,7 +54,6 @@ TEST(HostFileSystem, ReadsAndWritesBytesUnchanged) {
         read.append(block, count);
     EXPECT_EQ(files.Close(file), 0);
     EXPECT_EQ(read, bytes);
-    fs::remove(path);
 }
 
 }  // namespace

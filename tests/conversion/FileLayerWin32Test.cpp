@@ -16,20 +16,18 @@
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 #include "tests/support/FailureOf.h"
+#include "tests/support/Files.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ValueFileText.h"
 
 namespace marrowick {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Utf8;
 
 const std::string kRow = test::ValueRow("N2004061999", "  1234");
 const std::string kLines = test::PriceLinesOf("1999", "EE", "0.493600", "06/2004");
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 // Names handed to the system as they are, with the prefix that lifts the
 // length limit: the checks must not depend on the code under test.
@@ -135,22 +133,16 @@ void RemoveTree(const std::wstring& verbatim) {
     ::RemoveDirectoryW(verbatim.c_str());
 }
 
-class Win32FileLayer : public testing::Test {
+class Win32FileLayer : public test::ScratchFolderTest {
   protected:
-    void SetUp() override {
-        // Process numbers come round again; the time keeps the folder new.
-        dir_ = fs::temp_directory_path() /
-               ("marrowick-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64()));
-        ASSERT_TRUE(CreateFolder(dir_));
-    }
+    // A test may have made its folder the current one, and may leave names
+    // too long for the standard library to remove.
     void TearDown() override {
         ::SetCurrentDirectoryW(fs::temp_directory_path().wstring().c_str());
         RemoveTree(Verbatim(dir_));
+        ScratchFolderTest::TearDown();
     }
 
-    fs::path dir_;
     FileSystem& files_ = HostFileSystem();
 };
 

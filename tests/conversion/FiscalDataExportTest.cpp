@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "conversion/Failures.h"
 #include "conversion/FiscalDataExport.h"
 #include "tests/support/FaultExpectations.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/ReadRows.h"
 #include "tests/support/ValueFileText.h"
@@ -32,8 +32,7 @@ using test::ReadRows;
 using test::ValueRow;
 
 std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(MARROWICK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test::ReadFile(std::filesystem::path(MARROWICK_TEST_DATA_DIR) / name);
 }
 
 // The real API answer for value month 2023-05, 114 records.

@@ -4,14 +4,14 @@
 // for Quicken.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/PriceListFormat.h"
 #include "tests/support/FailureOf.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/ValueFileText.h"
 
@@ -26,9 +26,10 @@ using test::ValueRow;
 // export.csv (the same bonds' records of the May 2023 export), and for each
 // program NAME the price lists values.NAME and export.NAME.
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(MARROWICK_TEST_DATA_DIR) + "/formats/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return {std::istreambuf_iterator<char>(in), {}};
+    const std::filesystem::path path =
+        std::filesystem::path(MARROWICK_TEST_DATA_DIR) / "formats" / name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << name;
+    return test::ReadFile(path);
 }
 
 struct RunResult {

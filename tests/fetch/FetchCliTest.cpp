@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -13,7 +12,9 @@
 #include "conversion/PriceListFormat.h"
 #include "tests/fetch/LocalApiServer.h"
 #include "tests/support/CommandLine.h"
+#include "tests/support/Files.h"
 #include "tests/support/HistoryRecords.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using Fault = LocalApiServer::Fault;
 constexpr const char* kFixture = MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json";
 
 using marrowick::test::ReadFile;
+using marrowick::test::WriteFile;
 
 struct Result {
     int exitCode;
@@ -137,8 +139,7 @@ TEST_F(FetchCli, AHistoryIsThePriceListOfItsSavedDownload) {
             if (period >= c.first && period <= c.last) records.push_back(record);
         }
         const fs::path expected = dir_ / "expected.json";
-        std::ofstream(expected, std::ios::binary)
-            << nlohmann::ordered_json{{"data", records}}.dump();
+        WriteFile(expected, nlohmann::ordered_json{{"data", records}}.dump());
         const std::string prices = ReadFile(output);
         EXPECT_TRUE(prices == Converted(expected.string(), "100")) << c.period;
         EXPECT_TRUE(prices == Converted(saved.string(), "100")) << c.period;
@@ -274,7 +275,7 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
         LocalApiServer server;
         server.SetFaults(c.faults);
         server.SetTotalCountOffset(c.totalCountOffset);
-        std::ofstream(output, std::ios::binary) << "the old price list\r\n";
+        WriteFile(output, "the old price list\r\n");
         // A hanging server need not be waited for long.
         const bool hangs = std::string_view(c.name) == "Hangs";
         const Result result =
@@ -342,7 +343,7 @@ TEST_F(FetchCli, TheSavedDownloadMustBeAnotherFileThatCanBeWritten) {
 #endif
     for (const Case& c : cases) {
         LocalApiServer server;
-        std::ofstream(output, std::ios::binary) << "the old price list\r\n";
+        WriteFile(output, "the old price list\r\n");
         const Result result = Run({"--api-base", server.ApiBase(), "--save-download",
                                    c.saved.string(), "--fetch", "2023-05", output.string()});
         EXPECT_EQ(result.exitCode, 1) << c.name;
@@ -371,7 +372,7 @@ TEST_F(FetchCli, AnApiAddressIsReadAsAnAddress) {
 
 TEST_F(FetchCli, AMalformedPeriodOrAddressIsAUsageError) {
     const fs::path output = dir_ / "prices.csv";
-    std::ofstream(output, std::ios::binary) << "kept";
+    WriteFile(output, "kept");
     const std::vector<std::vector<std::string>> cases = {
         {"--fetch", "2023-5", output.string()},
         {"--fetch", "2021-01..2020-12", output.string()},

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
 #include "tests/fetch/LocalApiServer.h"
+#include "tests/support/Files.h"
 #include "tests/support/HistoryRecords.h"
 
 namespace {
@@ -28,8 +27,8 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kEndpoint = "/services/api/fiscal_service/v2/accounting/od/sb_value";
 
 Json FixtureRecords() {
-    std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
-    return Json::parse(std::string(std::istreambuf_iterator<char>(in), {}))["data"];
+    return Json::parse(
+        marrowick::test::ReadFile(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json"))["data"];
 }
 
 // Long enough for a loaded machine (or Wine) to answer, short enough that a

@@ -5,8 +5,6 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -14,6 +12,7 @@
 #include <zlib.h>
 #endif
 
+#include "tests/support/Files.h"
 #include "tests/support/HistoryRecords.h"
 
 namespace marrowick::test {
@@ -133,8 +132,7 @@ std::unique_ptr<httplib::Server> MakeServer(LocalApiServer::Transport transport)
 
 LocalApiServer::LocalApiServer(Transport transport)
     : data_(std::make_unique<Data>()), server_(MakeServer(transport)), transport_(transport) {
-    std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
-    data_->fixture = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    data_->fixture = Json::parse(ReadFile(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json"));
     data_->published = data_->fixture["data"];
 
     server_->set_keep_alive_timeout(1);

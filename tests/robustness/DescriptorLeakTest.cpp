@@ -1,18 +1,18 @@
 // Failing runs through the real host, many times over: whatever step fails,
 // the run gives back every descriptor it opened.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "tests/support/FailureOf.h"
+#include "tests/support/Files.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marrowick {
 namespace {
@@ -25,16 +25,16 @@ std::size_t OpenDescriptors() {
     return count;
 }
 
-TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("marrowick-fds-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string input = (dir / "values.asc").string();
-    const std::string output = (dir / "prices.csv").string();
-    std::ifstream real(MARROWICK_TEST_DATA_DIR "/sb202106.asc", std::ios::binary);
-    std::string row(85, '\0');
-    real.read(row.data(), 85);
-    std::ofstream(input, std::ios::binary) << row;
+class DescriptorLeak : public test::ScratchFolderTest {
+  protected:
+    DescriptorLeak() : ScratchFolderTest("marrowick-fds-") {}
+};
+
+TEST_F(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
+    const std::string input = (dir_ / "values.asc").string();
+    const std::string output = (dir_ / "prices.csv").string();
+    // The first row of the real file.
+    test::WriteFile(input, test::ReadFile(MARROWICK_TEST_DATA_DIR "/sb202106.asc").substr(0, 85));
 
     struct Case {
         const char* name;
@@ -46,8 +46,8 @@ TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
     // Failures at each step that holds something: none open, the input
     // open, both open before reading, while reading, while writing.
     const std::array<Case, 6> cases = {{
-        {"MissingInput", (dir / "missing.asc").string(), output, "100", "File not found"},
-        {"MissingOutputFolder", input, (dir / "no" / "prices.csv").string(), "100",
+        {"MissingInput", (dir_ / "missing.asc").string(), output, "100", "File not found"},
+        {"MissingOutputFolder", input, (dir_ / "no" / "prices.csv").string(), "100",
          "Invalid filename"},
         {"SameFileTwice", input, input, "100", "I/O error 32"},
         {"BadBaseUnitWithBothOpen", input, output, "abc", "'abc' is not a valid integer value"},
@@ -66,7 +66,6 @@ TEST(DescriptorLeak, TenThousandFailingRunsLeaveNoDescriptorOpen) {
         }
     }
     EXPECT_EQ(OpenDescriptors(), before);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -129,8 +129,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     return static_cast<int>(code);
 }
 
-unsigned long ProcessId() { return ::GetCurrentProcessId(); }
-
 #else
 
 std::string ShellQuoted(const std::string& argument) {
@@ -154,8 +152,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     command += " </dev/null >/dev/null 2>" + ShellQuoted(errorFile.string());
     return ExitCodeOf(command);
 }
-
-unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 #endif
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <chrono>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -85,8 +85,8 @@ class DownloadTest : public WindowTest {
     // The price list of the server's months `first` to `last`, as converting
     // the same records from a file gives it.
     QByteArray Expected(const std::string& first, const std::string& last, const char* baseUnit) {
-        std::ifstream in(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::ios::binary);
-        const Json month = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}))["data"];
+        const Json month = Json::parse(ReadFile(
+            std::filesystem::path(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json")))["data"];
         Json records = Json::array();
         for (const Json& record : HistoryRecords(month, "2023-05", 3)) {
             const std::string period = record["redemp_period"].get<std::string>();

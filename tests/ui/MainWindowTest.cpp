@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, CancellingTheOpenDialogEndsTheClick) {
     QTest::mouseClick(form1_->Button1, Qt::LeftButton);
     EXPECT_EQ(script.Seen(), std::vector<QString>({kFileDialog}));
     EXPECT_EQ(files_.opens, 0);
-    EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+    EXPECT_TRUE(QDir(Folder()).isEmpty());
 }
 
 TEST_F(MainWindowTest, CancellingTheSaveDialogTouchesNoFile) {
@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, CancellingTheSaveDialogTouchesNoFile) {
     QTest::mouseClick(form1_->Button1, Qt::LeftButton);
     EXPECT_EQ(script.Seen(), std::vector<QString>({kFileDialog, kFileDialog}));
     EXPECT_EQ(files_.opens, 0);
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList({"values.asc"}));
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"values.asc"}));
     EXPECT_EQ(ReadFile(Path("values.asc")), values);
 }
 
@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, TheSaveDialogsFileTypeChoosesTheProgramsLines) {
                     .startsWith("Date,From Namespace,From Symbol,Amount,Currency To\n"
                                 "2021-06-01,SAVINGSBOND,198001E,4.424800,USD\n"));
     // No extension was put to a typed name.
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
               QStringList({"Beancount", "GnuCash", "hledger", "Ledger", "Moneydance", "Quicken",
                            "reference", "values.asc"}));
 

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/Files.h"
+
 QT_BEGIN_NAMESPACE
 // Readable texts and rectangles in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -69,7 +71,7 @@ struct SeenBox {
 };
 ModalScript::Step ReadBox(SeenBox& box);
 
-// A file of `bytes` at `path`; fails the test when it cannot be written.
+// WriteFile and ReadFile of tests/support/Files.h for Qt's paths and bytes.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 

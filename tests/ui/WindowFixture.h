@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "conversion/FileLayer.h"
+#include "tests/support/ScratchFolder.h"
 #include "ui/Help.h"
 #include "ui/main.h"
 
@@ -46,17 +47,20 @@ class WatchedFileSystem : public FileSystem {
     FileSystem& host_ = HostFileSystem();
 };
 
-// Both windows as start-up creates them, the main window shown and active,
-// and a scratch folder for the files of a run.
 // Whether the platform measures text in real fonts. The offscreen platform
 // on Windows has no font database: every glyph is a box as wide as the font
 // is high, so widths that follow from text say nothing there.
 inline bool MeasuresRealText() { return !QFontDatabase::families().isEmpty(); }
 
-class WindowTest : public testing::Test {
+// Both windows as start-up creates them, the main window shown and active,
+// and a scratch folder for the files of a run.
+class WindowTest : public ScratchFolderTest {
   protected:
+    WindowTest() : ScratchFolderTest("marrowick-ui-") {}
+
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         form1_ = std::make_unique<TForm1>(files_);
         Form1 = form1_.get();
         form2_ = std::make_unique<TForm2>();
@@ -64,15 +68,22 @@ class WindowTest : public testing::Test {
         form1_->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form1_.get()));
     }
+    // The windows go before their folder: nothing of theirs may hold it.
     void TearDown() override {
         Form2 = nullptr;
         Form1 = nullptr;
+        form2_.reset();
+        form1_.reset();
+        ScratchFolderTest::TearDown();
     }
 
-    QString Path(const char* name) const { return folder_.filePath(QString::fromLatin1(name)); }
+    // The test's folder, and a file in it, as Qt writes paths.
+    QString Folder() const {
+        return QDir::fromNativeSeparators(QString::fromStdU16String(dir_.u16string()));
+    }
+    QString Path(const char* name) const { return Folder() + '/' + QString::fromLatin1(name); }
 
     WatchedFileSystem files_;
-    QTemporaryDir folder_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
 };
