@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using marrowick::test::ExitCodeOf;
 using marrowick::test::ReadFile;
-using marrowick::test::ShellQuoted;
+using marrowick::test::RunProgram;
+using marrowick::test::TextLines;
 using marrowick::test::WriteFile;
 
 struct Result {
@@ -31,19 +32,21 @@ class Cli : public marrowick::test::ScratchFolderTest {
   protected:
     Cli() : ScratchFolderTest("marrowick-cli-") {}
 
-    // Runs the converter with `arguments`, standard input from `stdinFile`,
-    // standard output to `stdoutRedirection` (a shell redirection) when given.
+    // Runs the converter with `arguments`, standard input from `input` (empty
+    // without one), standard output into the test's folder or, when
+    // `appendTo` is given, after what that file holds.
     Result Run(const std::vector<std::string>& arguments,
-               const std::string& stdinFile = "/dev/null",
-               const std::string& stdoutRedirection = "") {
-        std::string command = ShellQuoted(MARROWICK_CONVERT);
-        for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-        command += " <" + ShellQuoted(stdinFile) + " " +
-                   (stdoutRedirection.empty() ? ">" + ShellQuoted((dir_ / "stdout").string())
-                                              : stdoutRedirection) +
-                   " 2>" + ShellQuoted((dir_ / "stderr").string());
-        fs::remove(dir_ / "stdout");
-        return {ExitCodeOf(command), ReadFile(dir_ / "stdout"), ReadFile(dir_ / "stderr")};
+               const std::optional<fs::path>& input = std::nullopt,
+               const std::optional<fs::path>& appendTo = std::nullopt) {
+        const fs::path out = dir_ / "stdout";
+        const fs::path err = dir_ / "stderr";
+        fs::remove(out);
+        const int exitCode = RunProgram(MARROWICK_CONVERT, arguments,
+                                        {.input = input,
+                                         .output = appendTo.value_or(out),
+                                         .appendOutput = appendTo.has_value(),
+                                         .error = err});
+        return {exitCode, ReadFile(out), TextLines(ReadFile(err))};
     }
 
     // What the conversion itself writes, for comparison.
@@ -151,20 +154,17 @@ TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
     struct StreamCase {
         const char* name;
         std::vector<std::string> arguments;
-        std::string stdinFile;
-        std::string stdoutRedirection;
+        std::optional<fs::path> input;
+        std::optional<fs::path> appendTo;
     };
     const StreamCase cases[] = {
-        {"StandardInputIsTheOutput", {"-", file.string()}, file.string(), ""},
-        {"StandardOutputIsTheInput",
-         {file.string(), "-"},
-         "/dev/null",
-         ">>" + ShellQuoted(file.string())},
-        {"BothStreamsAreOneFile", {"-", "-"}, file.string(), ">>" + ShellQuoted(file.string())},
+        {"StandardInputIsTheOutput", {"-", file.string()}, file, std::nullopt},
+        {"StandardOutputIsTheInput", {file.string(), "-"}, std::nullopt, file},
+        {"BothStreamsAreOneFile", {"-", "-"}, file, file},
     };
     for (const StreamCase& c : cases) {
         WriteFile(file, content);
-        const Result result = Run(c.arguments, c.stdinFile, c.stdoutRedirection);
+        const Result result = Run(c.arguments, c.input, c.appendTo);
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_EQ(result.err, "I/O error 32.\n") << c.name;
         EXPECT_EQ(ReadFile(file), content) << c.name;

@@ -20,9 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using marrowick::test::ExitCodeOf;
 using marrowick::test::ReadFile;
-using marrowick::test::ShellQuoted;
+using marrowick::test::RunProgram;
 using marrowick::test::WriteFile;
 
 // One price as a program read it: date (YYYY-MM-DD), symbol, price.
@@ -53,36 +52,46 @@ class ProgramsRead : public marrowick::test::ScratchFolderTest {
   protected:
     ProgramsRead() : ScratchFolderTest("marrowick-programs-") {}
 
-    // Skips the test where the program is missing.
+    // Skips the test where the program is missing: it cannot be started.
     void SetUp() override {
         ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         const std::string program = Program();
-        if (ExitCodeOf("command -v " + program + " >/dev/null 2>&1") != 0) {
+        marrowick::test::StartedProgram probe =
+            marrowick::test::StartProgram(program, {"--version"});
+        if (!probe.Started()) {
             GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
         }
+        probe.Wait();
     }
-    // The program the test runs, by its name on PATH.
+    // The program the test needs, by its name on PATH.
     virtual std::string Program() const = 0;
 
     // The real month converted for `format` into `name` in the test's folder.
     fs::path Convert(const std::string& format, const std::string& name) {
         const fs::path output = dir_ / name;
-        const std::string command = ShellQuoted(MARROWICK_CONVERT) + " --format " + format + " " +
-                                    ShellQuoted(MARROWICK_TEST_DATA_DIR "/sb202106.asc") + " " +
-                                    ShellQuoted(output.string());
-        EXPECT_EQ(ExitCodeOf(command), 0) << command;
+        const fs::path errors = dir_ / "convert.err";
+        EXPECT_EQ(RunProgram(MARROWICK_CONVERT,
+                             {"--format", format, MARROWICK_TEST_DATA_DIR "/sb202106.asc",
+                              output.string()},
+                             {.error = errors}),
+                  0)
+            << "--format " << format << ": " << ReadFile(errors);
         return output;
     }
 
-    // What `command` prints on standard output; its standard error goes to
-    // the test's log only when it fails.
-    std::string Output(const std::string& command, int& exitCode) {
+    // The file `name` in the test's folder, as an argument.
+    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+
+    // What `program` prints on standard output when run with `arguments`;
+    // its standard error goes to the test's log only when it fails.
+    std::string Output(const std::string& program, const std::vector<std::string>& arguments,
+                       int& exitCode) {
         const fs::path out = dir_ / "program.out";
         const fs::path err = dir_ / "program.err";
-        exitCode = ExitCodeOf("cd " + ShellQuoted(dir_.string()) + " && " + command + " >" +
-                              ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()));
+        exitCode = RunProgram(program, arguments, {.output = out, .error = err});
         const std::string errors = ReadFile(err);
-        if (exitCode != 0) ADD_FAILURE() << command << ": " << errors.substr(0, 2000);
+        if (exitCode != 0) ADD_FAILURE() << program << ": " << errors.substr(0, 2000);
         return ReadFile(out) + (errors.empty() ? "" : "\n(standard error) " + errors);
     }
 
@@ -128,7 +137,8 @@ class Beancount : public ProgramsRead {
 TEST_F(Hledger, ReadsEveryPriceOfItsList) {
     Convert("hledger", "prices.journal");
     int exitCode = 0;
-    const std::string listed = Output("hledger -f prices.journal prices", exitCode);
+    const std::string listed =
+        Output("hledger", {"-f", File("prices.journal"), "prices"}, exitCode);
     EXPECT_EQ(exitCode, 0);
     const std::regex line(R"re(P ([0-9-]{10}) "([0-9A-Z]+)" \$([0-9.]+)\n)re");
     EXPECT_EQ(PricesIn(listed, line), Expected(""));
@@ -147,7 +157,8 @@ TEST_F(Ledger, ReadsEveryPriceOfItsListAsItsPriceDatabase) {
     WriteFile(dir_ / "bonds.ledger", holdings);
     int exitCode = 0;
     const std::string listed =
-        Output("ledger -f bonds.ledger --price-db prices.db pricedb", exitCode);
+        Output("ledger", {"-f", File("bonds.ledger"), "--price-db", File("prices.db"), "pricedb"},
+               exitCode);
     EXPECT_EQ(exitCode, 0);
     const std::regex line(R"re(P ([0-9/]{10}) 00:00:00 "([0-9A-Z]+)" \$([0-9.]+)\n)re");
     EXPECT_EQ(PricesIn(listed, line), Expected("", false));
@@ -167,9 +178,10 @@ TEST_F(Beancount, ChecksItsListAndReadsEveryPrice) {
     ledger += "include \"prices.beancount\"\n";
     WriteFile(dir_ / "bonds.beancount", ledger);
     int exitCode = 0;
-    EXPECT_EQ(Output("bean-check bonds.beancount", exitCode), "");
+    EXPECT_EQ(Output("bean-check", {File("bonds.beancount")}, exitCode), "");
     EXPECT_EQ(exitCode, 0);
-    const std::string listed = Output("bean-report bonds.beancount pricedb", exitCode);
+    const std::string listed =
+        Output("bean-report", {File("bonds.beancount"), "pricedb"}, exitCode);
     EXPECT_EQ(exitCode, 0);
     const std::regex line(R"(([0-9-]{10}) price (SB[0-9A-Z]+) +([0-9.]+) USD\n)");
     EXPECT_EQ(PricesIn(listed, line), Expected("SB"));

@@ -25,6 +25,8 @@ using Fault = LocalApiServer::Fault;
 constexpr const char* kFixture = MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json";
 
 using marrowick::test::ReadFile;
+using marrowick::test::RunProgram;
+using marrowick::test::TextLines;
 using marrowick::test::WriteFile;
 
 struct Result {
@@ -40,22 +42,11 @@ class FetchCli : public marrowick::test::ScratchFolderTest {
     // enough for a hanging server; standard error is not a terminal.
     Result Run(const std::vector<std::string>& arguments, const char* timeout = "5000") {
         const fs::path errorFile = dir_ / "stderr";
-        const int exitCode = marrowick::test::RunProgram(
-            MARROWICK_CONVERT_TESTING, arguments,
-            {{"MARROWICK_TEST_TIMEOUT_MS", timeout}, {"MARROWICK_TEST_RETRY_PAUSE_MS", "0"}},
-            errorFile);
+        const int exitCode = RunProgram(MARROWICK_CONVERT_TESTING, arguments,
+                                        {.error = errorFile,
+                                         .environment = {{"MARROWICK_TEST_TIMEOUT_MS", timeout},
+                                                         {"MARROWICK_TEST_RETRY_PAUSE_MS", "0"}}});
         return {exitCode, TextLines(ReadFile(errorFile))};
-    }
-
-    // `text` with its lines ended by "\n": Windows' C runtime ends the lines
-    // of standard error with "\r\n", as Windows text files do.
-    static std::string TextLines(std::string text) {
-#ifdef _WIN32
-        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-             at = text.find("\r\n", at))
-            text.erase(at, 1);
-#endif
-        return text;
     }
 
     // The price list of a file, converted as marrowick-convert converts it.
@@ -158,16 +149,15 @@ TEST_F(FetchCli, AFileConversionLoadsNoNetworkLibrary) {
 #ifdef __linux__
     const fs::path output = dir_ / "prices.csv";
     const fs::path trace = dir_ / "trace";
-    ASSERT_EQ(marrowick::test::RunProgram(MARROWICK_CONVERT, {kFixture, output.string()},
-                                          {{"LD_DEBUG", "files"}}, trace),
+    ASSERT_EQ(RunProgram(MARROWICK_CONVERT, {kFixture, output.string()},
+                         {.error = trace, .environment = {{"LD_DEBUG", "files"}}}),
               0);
     EXPECT_EQ(ReadFile(trace).find("libcurl"), std::string::npos);
     EXPECT_EQ(ReadFile(trace).find("marrowick-fetch"), std::string::npos);
     LocalApiServer server;
-    ASSERT_EQ(marrowick::test::RunProgram(
-                  MARROWICK_CONVERT,
-                  {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()},
-                  {{"LD_DEBUG", "files"}}, trace),
+    ASSERT_EQ(RunProgram(MARROWICK_CONVERT,
+                         {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()},
+                         {.error = trace, .environment = {{"LD_DEBUG", "files"}}}),
               0);
     EXPECT_NE(ReadFile(trace).find("marrowick-fetch"), std::string::npos);
     EXPECT_NE(ReadFile(trace).find("libcurl"), std::string::npos);
@@ -183,9 +173,10 @@ TEST_F(FetchCli, WithoutItsDownloadPartTheConverterSaysSo) {
     LocalApiServer server;
     const Result download = [&] {
         const fs::path errorFile = dir_ / "stderr";
-        const int exitCode = marrowick::test::RunProgram(
-            program.string(),
-            {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()}, {}, errorFile);
+        const int exitCode =
+            RunProgram(program.string(),
+                       {"--api-base", server.ApiBase(), "--fetch", "2023-05", output.string()},
+                       {.error = errorFile});
         return Result{exitCode, TextLines(ReadFile(errorFile))};
     }();
     EXPECT_EQ(download.exitCode, 1);
@@ -194,8 +185,7 @@ TEST_F(FetchCli, WithoutItsDownloadPartTheConverterSaysSo) {
         << download.err;
     EXPECT_TRUE(server.Targets().empty());
     EXPECT_FALSE(fs::exists(output));
-    EXPECT_EQ(marrowick::test::RunProgram(program.string(), {kFixture, output.string()}, {},
-                                          dir_ / "stderr"),
+    EXPECT_EQ(RunProgram(program.string(), {kFixture, output.string()}, {.error = dir_ / "stderr"}),
               0);
     EXPECT_EQ(ReadFile(output), Converted(kFixture, "100"));
 }
