@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using marrowick::test::ReadFile;
 using marrowick::test::RunProgram;
 using marrowick::test::TextLines;
+using marrowick::test::Utf8;
 using marrowick::test::WriteFile;
 
 struct Result {
@@ -146,6 +147,31 @@ TEST_F(Cli, DashMeansStandardInputAndOutput) {
     EXPECT_TRUE(result.out.starts_with("198001E, 17.699200, 06/2021\r\n"));
 }
 
+// Names in any script convert, on Windows also those outside the ANSI code
+// page, which only the wide command line holds.
+TEST_F(Cli, ConvertsBetweenNamesInAnyScript) {
+    struct NameCase {
+        const char* name;
+        std::u8string input;
+        std::u8string output;
+    };
+    const NameCase cases[] = {
+        {"Latin", u8"values.asc", u8"prices.csv"},
+        {"Cyrillic", u8"значения.asc", u8"цены.csv"},
+        {"Cjk", u8"償還額.asc", u8"価格表.csv"},
+    };
+    const std::string expected = Expected("100");
+    for (const NameCase& c : cases) {
+        const fs::path input = dir_ / fs::path(c.input);
+        const fs::path output = dir_ / fs::path(c.output);
+        WriteFile(input, ReadFile(MARROWICK_EXAMPLE));
+        const Result result = Run({Utf8(input), Utf8(output)});
+        EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(ReadFile(output), expected) << c.name;
+    }
+}
+
 // A standard stream that is the other file is refused as two names for one
 // file are, before anything is emptied.
 TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
@@ -177,13 +203,18 @@ TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
 
 TEST_F(Cli, AFailureIsShownAsTheWindowWouldShowItAndExitsWithOne) {
     const std::string output = (dir_ / "prices.csv").string();
+    // Named twice, a file the user may write: Windows refuses to write one
+    // the user may not (under Wine the tests run as nobody) before it sees
+    // that both names are one file.
+    const std::string values = (dir_ / "values.asc").string();
+    WriteFile(values, ReadFile(MARROWICK_EXAMPLE));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{(dir_ / "missing.asc").string(), output}, "File not found.\n"},
         {{"--base-unit", "", MARROWICK_EXAMPLE, output}, "'' is not a valid integer value.\n"},
         {{"--base-unit", "abc", MARROWICK_EXAMPLE, output},
          "'abc' is not a valid integer value.\n"},
         {{"--base-unit", "0", MARROWICK_EXAMPLE, output}, "Floating point division by zero.\n"},
-        {{MARROWICK_EXAMPLE, MARROWICK_EXAMPLE}, "I/O error 32.\n"},
+        {{values, values}, "I/O error 32.\n"},
     };
     for (const auto& [arguments, message] : cases) {
         const Result result = Run(arguments);
