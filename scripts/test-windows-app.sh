@@ -6,7 +6,10 @@
 #   the program, checks the main window, opens the
 #   help window with a click on a blue label, converts tests/data/sb202106.asc
 #   through both dialogs by typing paths and compares the price list with the
-#   Linux build's bytes, shows the failure box of a bad base unit, closes the
+#   Linux build's bytes, downloads the latest month through the Download…
+#   button from a local API on the loopback address and compares that price
+#   list with the Linux converter's, shows the failure box of a download the
+#   server refuses (404) and of a bad base unit, closes the
 #   window (exit code 0), checking that it left no registry key of Qt's, and
 #   uninstalls (/S), checking that nothing is left, in the registry neither.
 # Then it measures start-up time and peak memory of the application against a
@@ -14,8 +17,8 @@
 #
 # Usage: scripts/test-windows-app.sh [--screenshots FOLDER]   (as root on Debian 12)
 # Builds the packages first (scripts/package-windows.sh). With --screenshots
-# it saves the screenshots of the main window, the help window and the failure
-# box into FOLDER (scripts/screenshots.sh --windows names docs/screenshots/).
+# it saves the screenshots of the main window, the help window, the download
+# dialog and the failure box into FOLDER (scripts/screenshots.sh --windows names docs/screenshots/).
 # The Linux build whose bytes are the reference is build/dev, or
 # $MARROWICK_WINDOWS_APP_BUILD_DIR.
 set -euo pipefail
@@ -39,11 +42,13 @@ zip=$(ls dist/marrowick-*-windows-x64.zip)
 linux=${MARROWICK_WINDOWS_APP_BUILD_DIR:-build/dev}
 quietly "$marrowick_logs/windows-app-linux-configure.log" cmake --preset dev -B "$linux"
 quietly "$marrowick_logs/windows-app-linux-build.log" \
-    cmake --build "$linux" --target marrowick-convert
+    cmake --build "$linux" --target marrowick-convert marrowick-local-api
 
 work=$(mktemp -d /tmp/marrowick-windows-app.XXXXXX)
 xvfb=
+api=
 cleanup() {
+    if [[ -n $api ]]; then kill "$api" 2>/dev/null || true; fi
     WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
     if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; fi
     [[ -n ${MARROWICK_KEEP_WORK:-} ]] || rm -rf "$work"
@@ -66,6 +71,12 @@ fail() {
     exit 1
 }
 step() { echo "== $*"; }
+
+# Both packages carry the download part and the libcurl it loads.
+for file in marrowick-fetch.dll libcurl.dll; do
+    python3 -c 'import sys, zipfile; sys.exit(not any(n.endswith("/" + sys.argv[2]) for n in zipfile.ZipFile(sys.argv[1]).namelist()))' \
+        "$zip" "$file" || fail "the portable zip leaves out $file"
+done
 
 start_display "$work"
 fresh_wine_prefix "$work/prefix" "$marrowick_logs/windows-app-wineboot.log"
@@ -121,6 +132,42 @@ choose_in_dialog() {
     gone "$1"
 }
 
+# Clicks Download… until the download dialog opens (a window under load may
+# miss the first click); its window id.
+open_download_dialog() {
+    local id
+    for _ in 1 2 3 4 5; do
+        click_at "$main" 240 76
+        id=$(window "Download values" 6)
+        if [[ -n $id ]]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    fail "no download dialog after a click on Download…"
+}
+# Accepts the download dialog (the latest month, as at every start) until the
+# save dialog opens: a click on OK, which lies left of Cancel at the dialog's
+# bottom right, then Return (a window under load may miss either). The dialog
+# is looked up each time: Wine may give a dialog shown again a new X window.
+accept_download_dialog() {
+    local id size width height
+    for _ in 1 2 3 4 5; do
+        id=$(window "Download values" 6)
+        size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p') || true
+        if [[ -n $size ]]; then
+            width=${size%x*}
+            height=${size#*x}
+            click_at "$id" $((width - 130)) $((height - 24)) 2>/dev/null || true
+            [[ -n $(window "Save As" 3) ]] && return 0
+            point_at "$id" $((width - 130)) $((height - 24)) 2>/dev/null || true
+            xdotool key Return
+            [[ -n $(window "Save As" 3) ]] && return 0
+        fi
+    done
+    fail "the download dialog does not take OK"
+}
+
 step "install silently"
 wine "$installer" /S
 wineserver -w
@@ -132,7 +179,7 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marrowic
 vendor_key='HKCU\Software\Marrowick'
 # Where Qt's own widgets keep their settings; the application stores none.
 qt_key='HKCU\Software\QtProject'
-for file in marrowick.exe marrowick-convert.exe help.html Uninstall.exe; do
+for file in marrowick.exe marrowick-convert.exe marrowick-fetch.dll libcurl.dll help.html Uninstall.exe; do
     [[ -f $programs/$file ]] || fail "the installer left out $file"
 done
 shortcut=$(find "$menu" -maxdepth 1 -name '*.lnk' 2>/dev/null | head -n 1) || true
@@ -140,13 +187,28 @@ shortcut=$(find "$menu" -maxdepth 1 -name '*.lnk' 2>/dev/null | head -n 1) || tr
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
 wine reg query "$vendor_key" >/dev/null 2>&1 || fail "the installer noted its folder nowhere"
 
+step "a local API for the downloads"
+# The tests' local API on the loopback address, which programs under Wine
+# reach as Linux ones do: it answers the Linux converter's download of the
+# latest month and the application's (two requests each), then 404.
+mkfifo "$work/api-input"
+"$linux/tests/fetch/marrowick-local-api" --months 3 --not-found-after 4 \
+    <"$work/api-input" >"$work/api-output" &
+api=$!
+# Held open until the end: the server serves until its input ends.
+exec {api_input}>"$work/api-input"
+for _ in $(seq 100); do [[ -s $work/api-output ]] && break; sleep 0.1; done
+api_base=$(head -n 1 "$work/api-output")
+[[ $api_base == http://127.0.0.1:* ]] || fail "the local API did not start"
+"$linux/cli/marrowick-convert" --api-base "$api_base" --fetch latest "$work/linux-fetched.csv"
+
 step "start"
 # Started as its Start-menu entry starts it, but by wine itself, which hands
-# back the program's exit code.
+# back the program's exit code; its downloads go to the local API.
 (
     cd "$work"
     set +e
-    wine "$programs/marrowick.exe" 2>"$work/wine.log"
+    MARROWICK_API_BASE=$api_base wine "$programs/marrowick.exe" 2>"$work/wine.log"
     echo $? >"$work/exit-code"
 ) &
 starter=$!
@@ -183,6 +245,30 @@ for _ in $(seq 300); do cmp -s "$work/prices.csv" "$work/linux.csv" && break; sl
 cmp "$work/prices.csv" "$work/linux.csv" || fail "the price list differs from the Linux build's"
 echo "$(wc -c <"$work/prices.csv") bytes, the same as the Linux build's"
 
+step "download the latest month through the Download… button"
+months=$(open_download_dialog)
+shot_until "$months" "$work/download.png" painted || fail "the download dialog draws nothing"
+# OK, with the latest month chosen as at every start.
+accept_download_dialog
+choose_in_dialog "Save As" "$work/fetched.csv"
+for _ in $(seq 300); do cmp -s "$work/fetched.csv" "$work/linux-fetched.csv" && break; sleep 0.1; done
+cmp "$work/fetched.csv" "$work/linux-fetched.csv" ||
+    fail "the downloaded price list differs from the Linux converter's"
+echo "$(wc -c <"$work/fetched.csv") bytes, the same as the Linux converter's download"
+
+step "a download the server refuses shows its failure box"
+open_download_dialog >/dev/null
+accept_download_dialog
+choose_in_dialog "Save As" "$work/refused.csv"
+box=$(window marrowick)
+[[ -n $box ]] || fail "no failure box titled marrowick after a refused download"
+copy_until "$box" 20 20 ctrl+c \
+    "^The server answered with HTTP status 404: Not Found: The requested resource could not be found.\$" ||
+    fail "the failure box says: $(clipboard)"
+xdotool key Return
+gone marrowick
+[[ ! -e $work/refused.csv ]] || fail "a refused download wrote its price list"
+
 step "a bad base unit shows its failure box"
 type_base_unit "$main" abc
 click_at "$main" 60 76
@@ -206,6 +292,10 @@ wineserver -w
 # The file dialogs read Qt's settings; reading creates no key.
 wine reg query "$qt_key" >/dev/null 2>&1 && fail "the application left the registry key $qt_key"
 
+exec {api_input}>&-
+wait "$api" || true
+api=
+
 step "uninstall silently"
 wine "$programs/Uninstall.exe" /S
 wineserver -w
@@ -220,6 +310,7 @@ if [[ -n $screenshots ]]; then
     cp "$work/main.png" "$screenshots/windows-main-window.png"
     cp "$work/help.png" "$screenshots/windows-help-window.png"
     cp "$work/failure.png" "$screenshots/windows-failure-box.png"
+    cp "$work/download.png" "$screenshots/windows-download-dialog.png"
 fi
 
 bash bench/startup/windows.sh "$zip"
