@@ -46,6 +46,9 @@ constexpr const char* kTooDeep =
 constexpr const char* kTooLong =
     "This JSON file holds a value of more than 1 MiB, which the Savings Bonds Value Files "
     "data set never does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kWithoutValues =
+    "This JSON file runs for more than 1 MiB without a value, which the Savings Bonds Value "
+    "Files data set never does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
 #undef MARROWICK_DOWNLOAD_THE_DATA_SET
 
 // A first record with fewer of the data set's fields than this is a record
@@ -264,6 +267,8 @@ std::unique_ptr<ValueSource> JsonExport(Head& head, std::size_t start) {
                 throw ExportError(kTooDeep);
             case Kind::TooLong:
                 throw ExportError(kTooLong);
+            case Kind::WithoutValues:
+                throw ExportError(kWithoutValues);
             case Kind::TooLarge:
             case Kind::OutOfRange:
                 break;

@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t kPiece = 64 * 1024;
 
 // The bytes of the source as the parser takes them, one at a time, with the
-// limits on the whole text and on the stretch between two parser events.
+// limits on the whole text, on the stretch between two parser events and on
+// the stretch between two values. The parser keeps every byte since its last
+// value for its messages, so the last limit bounds its memory too.
 // Past a limit, or after a failed read, the text ends for the parser and the
 // reason is kept here.
 class JsonInput {
@@ -34,29 +36,40 @@ class JsonInput {
         ++position_;
         ++delivered_;
         ++sinceEvent_;
+        ++sinceValue_;
     }
 
     // A parser event: a token ended.
     void Event() noexcept { sinceEvent_ = 0; }
+    // A value or a member's name ended.
+    void Value() noexcept {
+        sinceEvent_ = 0;
+        sinceValue_ = 0;
+    }
 
     std::size_t Delivered() const noexcept { return delivered_; }
     // The text ended where the source did, not at a limit or a failed read.
     bool EndedNaturally() const noexcept {
-        return ended_ && failure_ == 0 && !tooLarge_ && !tooLong_;
+        return ended_ && failure_ == 0 && !tooLarge_ && !tooLong_ && !withoutValues_;
     }
     int Failure() const noexcept { return failure_; }
     bool TooLarge() const noexcept { return tooLarge_; }
     bool TooLong() const noexcept { return tooLong_; }
+    bool WithoutValues() const noexcept { return withoutValues_; }
 
   private:
     bool Fill() {
-        if (ended_ || failure_ != 0 || tooLarge_ || tooLong_) return false;
+        if (ended_ || failure_ != 0 || tooLarge_ || tooLong_ || withoutValues_) return false;
         if (delivered_ >= limit_) {
             tooLarge_ = true;
             return false;
         }
         if (sinceEvent_ > kJsonTokenLimit) {
             tooLong_ = true;
+            return false;
+        }
+        if (sinceValue_ > kJsonTokenLimit) {
+            withoutValues_ = true;
             return false;
         }
         position_ = 0;
@@ -81,10 +94,12 @@ class JsonInput {
     std::size_t count_ = 0;
     std::size_t delivered_ = 0;
     std::size_t sinceEvent_ = 0;
+    std::size_t sinceValue_ = 0;
     int failure_ = 0;
     bool ended_ = false;
     bool tooLarge_ = false;
     bool tooLong_ = false;
+    bool withoutValues_ = false;
 };
 
 // The input as the parser's iterator pair: a default-constructed one is the end.
@@ -134,7 +149,7 @@ class ExportEvents {
     }
     bool number_unsigned(Json::number_unsigned_t value) {
         if (Parent() == Place::Meta && metaKey_ == MetaKey::TotalCount) {
-            input_.Event();
+            input_.Value();
             shape_.totalCount = value;
             return true;
         }
@@ -154,7 +169,7 @@ class ExportEvents {
     bool end_array() { return Close(); }
 
     bool key(std::string& name) {
-        input_.Event();
+        input_.Value();
         switch (Parent()) {
             case Place::Top:
                 member_ = name == "data"    ? Member::Data
@@ -205,7 +220,7 @@ class ExportEvents {
     // A value in the place the parser is at: the document itself, a member
     // of the top object, a record, a field of a record, or of meta or links.
     bool Scalar(const std::string& text, ScalarKind kind) {
-        input_.Event();
+        input_.Value();
         switch (Parent()) {
             case Place::Top:
                 if (member_ == Member::Data) dataNotArray_ = true;
@@ -322,6 +337,7 @@ JsonExportShape ReadJsonExport(ByteSource& source, std::size_t byteLimit,
     using Kind = JsonExportProblem::Kind;
     if (input.TooLarge()) throw JsonExportProblem{Kind::TooLarge, input.Delivered()};
     if (input.TooLong()) throw JsonExportProblem{Kind::TooLong, input.Delivered()};
+    if (input.WithoutValues()) throw JsonExportProblem{Kind::WithoutValues, input.Delivered()};
     if (events.Problem()) throw *events.Problem();
     if (!parsed) throw JsonExportProblem{Kind::Damaged, input.Delivered()};
     JsonExportShape shape = events.Shape();

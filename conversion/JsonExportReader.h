@@ -26,12 +26,14 @@ struct JsonExportShape {
 // the first byte the reader was given.
 struct JsonExportProblem {
     enum class Kind {
-        CutOff,     // the text ends inside its value
-        Damaged,    // a byte that JSON does not allow there
-        TooDeep,    // values nested deeper than any export nests them
-        TooLong,    // one token (a string, a number) longer than any export holds
-        TooLarge,   // more bytes than any export has
-        OutOfRange  // a number beyond a double's range
+        CutOff,         // the text ends inside its value
+        Damaged,        // a byte that JSON does not allow there
+        TooDeep,        // values nested deeper than any export nests them
+        TooLong,        // one token (a string, a number) longer than any export holds
+        WithoutValues,  // brackets, commas and blanks without a value, longer than any
+                        // export holds them
+        TooLarge,       // more bytes than any export has
+        OutOfRange      // a number beyond a double's range
     };
     Kind kind;
     std::size_t byte;
@@ -39,7 +41,8 @@ struct JsonExportProblem {
 
 // Values nest at most this deep; the data set's records lie three levels down.
 inline constexpr std::size_t kJsonDepthLimit = 8;
-// No string or number of an export comes near this many bytes.
+// No string or number of an export comes near this many bytes, nor does
+// any stretch between two of its values.
 inline constexpr std::size_t kJsonTokenLimit = std::size_t{1} << 20;
 
 // Reads the JSON text of `source`, at most `byteLimit` bytes, and hands every

@@ -391,6 +391,21 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
     const std::string tooLong =
         "This JSON file holds a value of more than 1 MiB, which the Savings Bonds Value Files "
         "data set never does; download that data set as JSON or CSV from fiscaldata.treasury.gov";
+    const std::string withoutValues =
+        "This JSON file runs for more than 1 MiB without a value, which the Savings Bonds Value "
+        "Files data set never does; download that data set as JSON or CSV from "
+        "fiscaldata.treasury.gov";
+    // Two records, then `filler` as a member of meta.
+    const auto withMeta = [&](const std::string& filler) {
+        ordered_json page{{"data", FirstRecords(2)}};
+        page["meta"]["spare"] = "@FILLER@";
+        std::string text = page.dump();
+        text.replace(text.find("\"@FILLER@\""), 10, filler);
+        return text;
+    };
+    std::string emptyArrays = "[[]";
+    for (int i = 0; i < 400000; ++i) emptyArrays += ",[]";
+    emptyArrays += "]";
     // Record 3's first amount nested `depth` arrays deep.
     const auto nested = [&](std::size_t depth) {
         ordered_json records = FirstRecords(4);
@@ -424,6 +439,9 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
         {"ValueLongerThanAMebibyte",
          R"({"data":[{"issue_jan_amt":")" + std::string(std::size_t{1} << 21, '1') + R"("}]})",
          tooLong},
+        // The parser keeps what it read since its last value: megabytes of
+        // brackets without one are no export's.
+        {"EmptyArraysPastAMebibyte", withMeta(emptyArrays), withoutValues},
         {"AnotherDataSetsJson",
          R"({"data":[{"record_date":"2023-05-31","security_desc":"Treasury Bills",)"
          R"("avg_interest_rate_amt":"5.1"}],"meta":{"count":1,"total-count":1}})",
@@ -451,6 +469,20 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
         EXPECT_EQ(run.failure, c.message);
         EXPECT_EQ(run.writes, 0u);
     }
+}
+
+// Megabytes of other members are read past as long as values keep coming.
+TEST(FiscalDataExport, AHugeButFlatMetaConvertsAsWithoutIt) {
+    ordered_json page{{"data", FirstRecords(2)}};
+    const Outcome plain = Convert(page.dump());
+    ordered_json spare = ordered_json::array();
+    for (int i = 0; i < 400000; ++i) spare.push_back(ordered_json::array({0}));
+    page["meta"]["spare"] = std::move(spare);
+    const Outcome large = Convert(page.dump());
+    ASSERT_FALSE(plain.failure);
+    EXPECT_FALSE(large.failure) << *large.failure;
+    EXPECT_EQ(large.output, plain.output);
+    EXPECT_EQ(Lines(plain.output).size(), 24u);
 }
 
 // Recognition reads ahead, but a value file's reader still gets every byte

@@ -274,6 +274,13 @@ TEST(FetchRedemptionValues, EachFailureSaysWhatWentWrong) {
          none,
          "The server's answer is not the Savings Bonds Value Files data set",
          1},
+        // Megabytes of brackets without a value: no answer of the data set's.
+        {"BareMeta",
+         {Fault::BareMeta},
+         10000,
+         none,
+         "The server's answer is not the Savings Bonds Value Files data set",
+         1},
         {"EmptyPeriod",
          {},
          10000,

@@ -180,7 +180,7 @@ LocalApiServer::LocalApiServer(Transport transport)
                                       : static_cast<long long>(all) + d.totalCountOffset +
                                             (fault == Fault::TotalChanges ? 1 : 0);
             meta["total-pages"] = pages;
-            if (fault == Fault::LargeMeta) meta["spare"] = "@LARGE@";
+            if (fault == Fault::LargeMeta || fault == Fault::BareMeta) meta["spare"] = "@LARGE@";
             page["data"] = std::move(slice);
             page["meta"] = std::move(meta);
             page["links"] = {{"self", PageLink(number, size)},
@@ -194,9 +194,10 @@ LocalApiServer::LocalApiServer(Transport transport)
             constexpr std::size_t kDepth = 100000;
             Replace(body, "\"@DEEP@\"", std::string(kDepth, '[') + std::string(kDepth, ']'));
         }
-        if (fault == Fault::LargeMeta) {
+        if (fault == Fault::LargeMeta || fault == Fault::BareMeta) {
+            const std::string element = fault == Fault::LargeMeta ? "[0]" : "[]";
             std::string arrays = "[";
-            for (int i = 0; i < 1000000; ++i) arrays += i == 0 ? "[]" : ",[]";
+            for (int i = 0; i < 1000000; ++i) arrays += (i == 0 ? "" : ",") + element;
             Replace(body, "\"@LARGE@\"", arrays + "]");
         }
 

@@ -40,7 +40,8 @@ class LocalApiServer {
         OtherMonth,           // the records are of 2021-01, whatever month is asked for
         HugeTotal,            // the page announces a billion records
         DeepValue,            // record 3's issue_jan_amt nested 100,000 arrays deep
-        LargeMeta,            // "meta" also holds a million empty arrays
+        LargeMeta,            // "meta" also holds a million one-number arrays
+        BareMeta,             // "meta" also holds a million empty arrays
         HostileError,         // 404 whose message drives a terminal and is 1 MiB long
         HostileRecord,        // record 3's issue_jan_amt holds ESC, BEL and NUL
         Redirect,             // 302 to the address SetRedirect names
