@@ -27,9 +27,14 @@ int CsvReader::Next(std::vector<std::string>& cells, bool& found) {
     cells.emplace_back();
     bool quoted = false;    // within a quoted stretch
     bool cellStart = true;  // nothing of the cell read yet
+    std::size_t bytes = 0;
     for (;;) {
         if (const int code = Peek(c, have); code != 0 || !have) return code;
         ++position_;
+        if (++bytes > kRecordLimit) {
+            overlong_ = true;
+            return 0;
+        }
         if (quoted) {
             if (c != '"') {
                 cells.back() += c;
@@ -46,6 +51,10 @@ int CsvReader::Next(std::vector<std::string>& cells, bool& found) {
             quoted = true;
             cellStart = false;
         } else if (c == separator_) {
+            if (cells.size() == kCellCountLimit) {
+                overlong_ = true;
+                return 0;
+            }
             cells.emplace_back();
             cellStart = true;
         } else if (c == '\n') {

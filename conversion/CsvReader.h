@@ -21,6 +21,10 @@ class CsvReader {
   public:
     // Larger than the classic file's blocks: an export is read in fewer reads.
     static constexpr std::size_t kPiece = 64 * 1024;
+    // No record of an export comes near these; a record past one is not read
+    // further, so what a record holds stays bounded.
+    static constexpr std::size_t kRecordLimit = std::size_t{1} << 20;  // bytes
+    static constexpr std::size_t kCellCountLimit = 1024;
 
     // `source` must outlive the reader.
     explicit CsvReader(ByteSource& source, char separator = ',') noexcept
@@ -28,7 +32,9 @@ class CsvReader {
 
     // The cells of the next record, blank lines passed over; `found` false at
     // the end. Returns 0 or the code of a failed read; the next call reads again.
+    // A record past a limit above ends there with Overlong() true.
     int Next(std::vector<std::string>& cells, bool& found);
+    bool Overlong() const noexcept { return overlong_; }
 
   private:
     // The byte at the position, `have` false at the end.
@@ -50,6 +56,7 @@ class CsvReader {
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     char separator_;
+    bool overlong_ = false;
 };
 
 }  // namespace marrowick

@@ -49,6 +49,9 @@ constexpr const char* kTooLong =
 constexpr const char* kWithoutValues =
     "This JSON file runs for more than 1 MiB without a value, which the Savings Bonds Value "
     "Files data set never does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kCsvTooLong =
+    "This CSV file holds a record of more than 1 MiB or 1024 columns, which the Savings Bonds "
+    "Value Files data set never does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
 #undef MARROWICK_DOWNLOAD_THE_DATA_SET
 
 // A first record with fewer of the data set's fields than this is a record
@@ -156,6 +159,7 @@ class CsvRows final : public ExportRows {
   protected:
     int NextRow(std::string& row, bool& found) override {
         if (const int code = csv_.Next(record_, found); code != 0 || !found) return code;
+        if (csv_.Overlong()) throw ExportError(kCsvTooLong);
         // A short record lacks the fields beyond its last cell.
         ExportCells cells;
         for (std::size_t k = 0; k < kRecordFieldCount; ++k) {

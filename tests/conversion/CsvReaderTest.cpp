@@ -80,6 +80,42 @@ TEST(CsvReader, QuotingAndLineEndsReadAlikeInAnyPieces) {
     }
 }
 
+// A record stops being read past its limits, so its cells stay small
+// whatever the input; one just within them is read whole.
+TEST(CsvReader, ARecordPastItsLimitsEndsThere) {
+    const std::size_t limit = CsvReader::kRecordLimit;
+    struct Case {
+        const char* name;
+        std::string record;
+        bool overlong;
+    };
+    const Case cases[] = {
+        // The line end counts.
+        {"BytesAtTheLimit", std::string(limit - 1, 'x'), false},
+        {"BytesPastTheLimit", std::string(limit, 'x'), true},
+        {"QuotedPastTheLimit", "\"" + std::string(limit, 'x') + "\"", true},
+        {"CellsAtTheLimit", std::string(CsvReader::kCellCountLimit - 1, ','), false},
+        {"CellsPastTheLimit", std::string(CsvReader::kCellCountLimit, ','), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieceSource source(c.record + "\nnext\n", CsvReader::kPiece);
+        CsvReader reader(source);
+        std::vector<std::string> cells;
+        bool found = false;
+        EXPECT_EQ(reader.Next(cells, found), 0);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(reader.Overlong(), c.overlong);
+        std::size_t held = 0;
+        for (const std::string& cell : cells) held += cell.size() + 1;
+        EXPECT_LE(held, limit + 1);
+        EXPECT_LE(cells.size(), CsvReader::kCellCountLimit);
+        if (!c.overlong) {
+            EXPECT_EQ(held, c.record.size() + 1);
+        }
+    }
+}
+
 TEST(CsvReader, SplitsAtTheSeparatorItIsGiven) {
     PieceSource source("a;\"b;c\";d,e\tf", 64);
     CsvReader reader(source, ';');

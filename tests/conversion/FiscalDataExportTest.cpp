@@ -274,6 +274,13 @@ TEST(FiscalDataExport, TheFirstBadRecordEndsTheRunAfterTheRowsBeforeIt) {
         {"CsvRepeatsAnEarlierRecord", true, set("issue_year", "1980"),
          "Record 3 repeats record 1: both hold series E issued in 1980 for 2023-05; "
          "download it again"},
+        // The reader stops inside it: records of the data set are a few
+        // hundred bytes.
+        {"CsvRecordPastAMebibyte", true,
+         set("issue_jan_amt", std::string(std::size_t{1} << 20, '1')),
+         "This CSV file holds a record of more than 1 MiB or 1024 columns, which the Savings "
+         "Bonds Value Files data set never does; download that data set as JSON or CSV from "
+         "fiscaldata.treasury.gov"},
     };
     const auto render = [](const ordered_json& records, bool csv) {
         if (!csv) {
