@@ -148,23 +148,28 @@ open_download_dialog() {
 }
 # Accepts the download dialog (the latest month, as at every start) until the
 # save dialog opens: a click on OK, which lies left of Cancel at the dialog's
-# bottom right, then Return (a window under load may miss either). The dialog
-# is looked up each time: Wine may give a dialog shown again a new X window.
+# bottom right, or Return where the dialog missed the click. A key goes only
+# to a dialog still open, so that it cannot reach the save dialog or the main
+# window instead. The dialog is looked up each time: Wine may give a dialog
+# shown again a new X window.
 accept_download_dialog() {
     local id size width height
     for _ in 1 2 3 4 5; do
         id=$(window "Download values" 6)
+        [[ -n $id ]] || break
         size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p') || true
-        if [[ -n $size ]]; then
-            width=${size%x*}
-            height=${size#*x}
-            click_at "$id" $((width - 130)) $((height - 24)) 2>/dev/null || true
-            [[ -n $(window "Save As" 3) ]] && return 0
+        [[ -n $size ]] || continue
+        width=${size%x*}
+        height=${size#*x}
+        click_at "$id" $((width - 130)) $((height - 24)) 2>/dev/null || true
+        [[ -n $(window "Save As" 15) ]] && return 0
+        if [[ -n $(window "Download values" 0) ]]; then
             point_at "$id" $((width - 130)) $((height - 24)) 2>/dev/null || true
             xdotool key Return
-            [[ -n $(window "Save As" 3) ]] && return 0
+            [[ -n $(window "Save As" 15) ]] && return 0
         fi
     done
+    [[ -n $(window "Save As" 15) ]] && return 0
     fail "the download dialog does not take OK"
 }
 
