@@ -260,6 +260,9 @@ for _ in $(seq 300); do cmp -s "$work/fetched.csv" "$work/linux-fetched.csv" && 
 cmp "$work/fetched.csv" "$work/linux-fetched.csv" ||
     fail "the downloaded price list differs from the Linux converter's"
 echo "$(wc -c <"$work/fetched.csv") bytes, the same as the Linux converter's download"
+# The list is written before the progress dialog, titled as the download
+# dialog is, closes: the next step must not take one for the other.
+gone "Download values"
 
 step "a download the server refuses shows its failure box"
 open_download_dialog >/dev/null
