@@ -26,11 +26,11 @@ targets=(marrowick-bench-conversion marrowick-bench-price marrowick-bench-export
 
 if [[ -n "${MARROWICK_BENCH_BUILD_DIR:-}" ]]; then
     build="$MARROWICK_BENCH_BUILD_DIR"
-    quietly "$marrowick_logs/bench-configure.log" cmake --preset release -B "$build"
+    quietly bench-configure.log cmake --preset release -B "$build"
     cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 else
     build="$root/build/release"
-    quietly "$marrowick_logs/bench-configure.log" cmake --preset release
+    quietly bench-configure.log cmake --preset release
     cmake --build --preset release --parallel "$jobs" --target "${targets[@]}"
 fi
 

@@ -41,6 +41,7 @@ windows_build_version() { version=6.4.2; }
 windows_build_sources() {
     debian_source_download qt6-base "$1"
     tar -xf "$1"/qt6-base_"$version"*.orig.tar.* -C "$1"
+    # shellcheck disable=SC2034 # read by cached_windows_build
     source_dir=$(find "$1" -maxdepth 1 -type d -name "qtbase-everywhere-src-$version*" | head -n 1)
 }
 

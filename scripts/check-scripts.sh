@@ -15,4 +15,7 @@ while IFS= read -r -d '' file; do
 done < <(git ls-files -z --cached --others --exclude-standard)
 # Run from the top of the tree, where the scripts' `shellcheck source=` paths start.
 shellcheck --external-sources "${scripts[@]}"
+# And each on its own, as a check of one script sees it: what a script uses
+# from the files it sources must not read as unassigned there.
+shellcheck --severity=warning "${scripts[@]}"
 echo "shellcheck: ${#scripts[@]} scripts clean"

@@ -25,7 +25,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(integer-text price conversion-run json-export)
 build=${MARROWICK_FUZZ_BUILD_DIR:-build/fuzz}
 
-quietly "$marrowick_logs/fuzz-configure.log" cmake --preset fuzz -B "$build"
+quietly fuzz-configure.log cmake --preset fuzz -B "$build"
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/marrowick-fuzz-}"
 
 # The JSON target's seed: the real answer after its first byte, which the

@@ -5,17 +5,18 @@
 
 marrowick_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The scripts' own logs (build/ is not tracked).
-# shellcheck disable=SC2034 # read by the scripts that source this file
 marrowick_logs=$marrowick_root/build/logs
 
 # quietly LOG COMMAND [ARG...]
-# Runs COMMAND with its standard output and error in the file LOG, silently
-# when it succeeds. Ninja and CMake write compiler errors to standard output,
-# so when it fails the log's last lines and its path go to standard error and
+# Runs COMMAND with its standard output and error in the file LOG (a bare
+# name is a file in build/logs, the scripts' own logs), silently when it
+# succeeds. Ninja and CMake write compiler errors to standard output, so when
+# it fails the log's last lines and its path go to standard error and
 # COMMAND's exit status is returned (which ends a script under set -e).
 quietly() {
     local log=$1 status=0
     shift
+    [[ $log == */* ]] || log=$marrowick_logs/$log
     mkdir -p "$(dirname "$log")"
     "$@" >"$log" 2>&1 || status=$?
     if ((status != 0)); then

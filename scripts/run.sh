@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 setup_machine
-quietly "$marrowick_logs/run-configure.log" cmake --preset release
-quietly "$marrowick_logs/run-build.log" cmake --build --preset release -j "$(nproc)"
+quietly run-configure.log cmake --preset release
+quietly run-build.log cmake --build --preset release -j "$(nproc)"
 output=$(mktemp --suffix=.csv)
 build/release/cli/marrowick-convert examples/example.asc "$output"
 echo "Converted examples/example.asc into $output ($(wc -l <"$output") price lines). The first ones:"

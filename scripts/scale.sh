@@ -16,8 +16,8 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 build=${MARROWICK_SCALE_BUILD_DIR:-build/release}
-quietly "$marrowick_logs/scale-configure.log" cmake --preset release -B "$build"
-quietly "$marrowick_logs/scale-build.log" \
+quietly scale-configure.log cmake --preset release -B "$build"
+quietly scale-build.log \
     cmake --build "$build" -j "$(nproc)" --target marrowick-convert
 convert=$(realpath "$build/cli/marrowick-convert")
 rows=tests/data/sb202106.asc   # 660 rows of 85 bytes

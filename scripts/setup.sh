@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t packages < <(grep -vE '^\s*(#|$)' "$here/debian-packages.txt")
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-quietly "$marrowick_logs/setup.log" \
+quietly setup.log \
     apt-get install -y -qq --no-install-recommends "${packages[@]}"

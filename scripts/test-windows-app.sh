@@ -34,14 +34,14 @@ cd "$root"
 . scripts/wine-desktop.sh
 setup_machine
 
-quietly "$marrowick_logs/windows-app-package.log" bash scripts/package-windows.sh
+quietly windows-app-package.log bash scripts/package-windows.sh
 installer=$(ls dist/marrowick-*-windows-x64.exe)
 zip=$(ls dist/marrowick-*-windows-x64.zip)
 
 # The Linux build's bytes are the reference.
 linux=${MARROWICK_WINDOWS_APP_BUILD_DIR:-build/dev}
-quietly "$marrowick_logs/windows-app-linux-configure.log" cmake --preset dev -B "$linux"
-quietly "$marrowick_logs/windows-app-linux-build.log" \
+quietly windows-app-linux-configure.log cmake --preset dev -B "$linux"
+quietly windows-app-linux-build.log \
     cmake --build "$linux" --target marrowick-convert marrowick-local-api
 
 work=$(mktemp -d /tmp/marrowick-windows-app.XXXXXX)
@@ -79,7 +79,7 @@ for file in marrowick-fetch.dll libcurl.dll; do
 done
 
 start_display "$work"
-fresh_wine_prefix "$work/prefix" "$marrowick_logs/windows-app-wineboot.log"
+fresh_wine_prefix "$work/prefix" windows-app-wineboot.log
 
 # Screenshots of window $1 into $2 until their pixels pass the check $3 of
 # scripts/check-pixels.py (a window under load draws late); what the check

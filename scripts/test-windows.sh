@@ -26,6 +26,6 @@ cmake --build --preset windows-cross -j "$(nproc)"
 # Wine sets up its prefix at the first start: once, before the tests run in
 # parallel.
 started=$SECONDS
-quietly "$marrowick_logs/windows-wineboot.log" cmake/wine-run.sh wineboot --init
+quietly windows-wineboot.log cmake/wine-run.sh wineboot --init
 echo "Wine $(cmake/wine-run.sh --version) ready in $((SECONDS - started)) s"
 ctest --preset windows-cross -j "$(nproc)"

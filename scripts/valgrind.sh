@@ -18,7 +18,7 @@ options="--leak-check=full --errors-for-leak-kinds=definite --error-exitcode=66"
 options+=" --trace-children=yes --num-callers=30 --track-origins=yes"
 options+=" --suppressions=$PWD/tests/valgrind.supp"
 
-quietly "$marrowick_logs/valgrind-configure.log" \
+quietly valgrind-configure.log \
     cmake --preset dev -B "$build" -DMARROWICK_UI_TEST_TIMEOUT=1200 \
     -DMEMORYCHECK_COMMAND="$(command -v valgrind)" \
     -DMEMORYCHECK_COMMAND_OPTIONS="$options"

@@ -17,6 +17,6 @@ cd "$root"
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 build="${MARROWICK_BENCH_BUILD_DIR:-$root/build/release}"
-quietly "$marrowick_logs/bench-startup-configure.log" cmake --preset release -B "$build"
+quietly bench-startup-configure.log cmake --preset release -B "$build"
 cmake --build "$build" --parallel "${MARROWICK_BENCH_JOBS:-2}" --target marrowick-bench-startup
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/bench/startup/marrowick-bench-startup" "$@"

@@ -24,15 +24,15 @@ cd "$root"
 setup_machine
 
 if [[ -z $zip ]]; then
-    quietly "$marrowick_logs/startup-package-windows.log" bash scripts/package-windows.sh
+    quietly startup-package-windows.log bash scripts/package-windows.sh
     zip=$(ls "$root"/dist/marrowick-*-windows-x64.zip)
 fi
 # The bare window, against the same Qt.
 MARROWICK_QT_PREFIX=$(scripts/build-qt-windows.sh | tail -n 1)
-quietly "$marrowick_logs/startup-windows-configure.log" \
+quietly startup-windows-configure.log \
     cmake --preset windows-release -B build/windows-bench -DMARROWICK_BUILD_BENCHMARKS=ON \
     -DMARROWICK_QT_PREFIX="$MARROWICK_QT_PREFIX"
-quietly "$marrowick_logs/startup-windows-build.log" \
+quietly startup-windows-build.log \
     cmake --build build/windows-bench --target marrowick-startup-bare
 
 work=$(mktemp -d /tmp/marrowick-windows-startup.XXXXXX)
@@ -53,7 +53,7 @@ fail() {
 }
 
 start_display "$work"
-fresh_wine_prefix "$work/prefix" "$marrowick_logs/startup-windows-wineboot.log"
+fresh_wine_prefix "$work/prefix" startup-windows-wineboot.log
 
 echo "== start-up against a bare Qt window (portable folder, 5 runs each, medians)"
 mkdir -p "$work/portable"
