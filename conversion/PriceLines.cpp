@@ -91,9 +91,4 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
     }
 }
 
-void WritePriceLines(PriceListWriter& output, const RedemptionRecord& record,
-                     const std::array<double, 12>& monthPrices, PendingIoCode& pending) {
-    WritePriceLines(output, PriceListFormat{}, record, monthPrices, pending);
-}
-
 }  // namespace marrowick

@@ -20,8 +20,4 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                      const RedemptionRecord& record, const std::array<double, 12>& monthPrices,
                      PendingIoCode& pending);
 
-// Quicken's lines: "199901EE, 0.493600, 06/2004".
-void WritePriceLines(PriceListWriter& output, const RedemptionRecord& record,
-                     const std::array<double, 12>& monthPrices, PendingIoCode& pending);
-
 }  // namespace marrowick

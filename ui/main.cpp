@@ -271,6 +271,15 @@ bool TForm1::Choose(QFileDialog& dialog, QString& lastPath, QString& path) {
     return true;
 }
 
+bool TForm1::ChooseSaveFile(QString& path) {
+    QFileDialog& dialog = FileDialog(SaveDialog1, true);
+    // The type first: choosing it may touch the name box, which Choose then fills.
+    dialog.selectNameFilter(SaveFilterOf(lastSaveProgram_));
+    if (!Choose(dialog, lastSavePath_, path)) return false;
+    lastSaveProgram_ = ProgramOfSaveFilter(dialog.selectedNameFilter());
+    return true;
+}
+
 namespace {
 
 // The base unit of the box in the system's code page, as a value file's
@@ -290,11 +299,7 @@ void TForm1::Button1Click() {
     QString input;
     QString output;
     if (!Choose(FileDialog(OpenDialog1, false), lastOpenPath_, input)) return;
-    QFileDialog& saveDialog = FileDialog(SaveDialog1, true);
-    // The type first: choosing it may touch the name box, which Choose then fills.
-    saveDialog.selectNameFilter(SaveFilterOf(lastSaveProgram_));
-    if (!Choose(saveDialog, lastSavePath_, output)) return;
-    lastSaveProgram_ = ProgramOfSaveFilter(saveDialog.selectedNameFilter());
+    if (!ChooseSaveFile(output)) return;
 
     const WaitCursor waiting;
     const auto [baseUnit, encoding] = BaseUnitOf(*ComboBox1);
@@ -308,10 +313,7 @@ void TForm1::Button2Click() {
     PlaceDialog(*DownloadDialog1, *this);
     if (DownloadDialog1->exec() != QDialog::Accepted) return;
     QString output;
-    QFileDialog& saveDialog = FileDialog(SaveDialog1, true);
-    saveDialog.selectNameFilter(SaveFilterOf(lastSaveProgram_));
-    if (!Choose(saveDialog, lastSavePath_, output)) return;
-    lastSaveProgram_ = ProgramOfSaveFilter(saveDialog.selectedNameFilter());
+    if (!ChooseSaveFile(output)) return;
 
     DownloadRequest request;
     request.period = DownloadDialog1->Period();

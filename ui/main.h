@@ -55,8 +55,8 @@ class TForm1 : public QWidget {
     // Built on first use: a file dialog costs more to build than the rest of
     // the start-up together. Each keeps its last delivered path while the
     // application runs, the Save dialog also its last delivered file type:
-    // the program the price list is for. They outlive the window and are never destroyed: a
-    // destroyed file dialog writes Qt's settings.
+    // the program the price list is for. They outlive the window and are
+    // never destroyed: a destroyed file dialog writes Qt's settings.
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     // Which months to download; built on first use, keeps its choice while
@@ -89,6 +89,9 @@ class TForm1 : public QWidget {
     QFileDialog& FileDialog(QFileDialog*& dialog, bool forSaving);
     // Shows `dialog` with its last path; false when it delivers no path.
     bool Choose(QFileDialog& dialog, QString& lastPath, QString& path);
+    // Shows the Save dialog with its last path and file type; false when it
+    // delivers no path. The type delivered becomes the last one.
+    bool ChooseSaveFile(QString& path);
 
     FileSystem& files_;
     QString lastOpenPath_;

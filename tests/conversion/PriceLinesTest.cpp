@@ -15,6 +15,9 @@ namespace {
 using test::MemoryFileSystem;
 using Op = MemoryFileSystem::Op;
 
+// Quicken's lines, the default.
+const PriceListFormat kQuicken{};
+
 RedemptionRecord Record(const std::string& series) {
     RedemptionRecord record;
     record.seriesText = series;
@@ -55,8 +58,8 @@ std::string WithOutput(MemoryFileSystem& files, Write write) {
 TEST(WritePriceLines, LaysOutTwelveLinesOfSymbolPriceAndDate) {
     MemoryFileSystem files;
     WithOutput(files, [](PriceListWriter& output, PendingIoCode& pending) {
-        WritePriceLines(output, Record("EE"), Prices(), pending);
-        WritePriceLines(output, Record("I"), Prices(), pending);
+        WritePriceLines(output, kQuicken, Record("EE"), Prices(), pending);
+        WritePriceLines(output, kQuicken, Record("I"), Prices(), pending);
         output.Close();
     });
     std::string expected;
@@ -75,7 +78,7 @@ TEST(WritePriceLines, LaysOutTwelveLinesOfSymbolPriceAndDate) {
 TEST(PriceListWriter, HandsTheHostFullBlocksOfOneHundredTwentyEightBytes) {
     MemoryFileSystem files;
     WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
-        WritePriceLines(output, Record("EE"), Prices(), pending);
+        WritePriceLines(output, kQuicken, Record("EE"), Prices(), pending);
         EXPECT_EQ(files.writes.size(), 2u);  // 12 lines of 29 or 30 bytes: two full blocks so far
         output.Flush();
         output.Close();
@@ -95,7 +98,7 @@ TEST(WritePriceLines, CopiesFieldsOfAnyLengthWhole) {
     std::array<double, 12> prices = Prices();
     prices[3] = 1e300;  // a price text of 308 bytes
     WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
-        WritePriceLines(output, record, prices, pending);
+        WritePriceLines(output, kQuicken, record, prices, pending);
         output.Close();
     });
     std::string expected;
@@ -156,7 +159,7 @@ TEST(PriceListWriter, WritesOutEveryLineToACharacterDevice) {
     MemoryFileSystem files;
     files.characterDevice = true;
     WithOutput(files, [](PriceListWriter& output, PendingIoCode& pending) {
-        WritePriceLines(output, Record("EE"), Prices(), pending);
+        WritePriceLines(output, kQuicken, Record("EE"), Prices(), pending);
     });
     ASSERT_EQ(files.writes.size(), 12u);
     EXPECT_EQ(files.writes[0], "199901EE, 0.493600, 06/2004\r\n");
@@ -213,7 +216,7 @@ TEST(PriceListWriter, AFailedWriteOutIsReportedAfterTheRestOfItsLine) {
     const std::string message =
         WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
             try {
-                WritePriceLines(output, Record("EE"), Prices(), pending);
+                WritePriceLines(output, kQuicken, Record("EE"), Prices(), pending);
             } catch (const FileIoError&) {
                 // What the buffer still holds is the rest of line 5 after byte 128.
                 output.Flush();
