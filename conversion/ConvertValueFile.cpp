@@ -86,6 +86,9 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
         if (atEnd) break;
 
         reader.ReadRecordHead(record);
+        // Quicken's lines copy the head fields as they stand; the other
+        // programs' lines would break or change on odd ones.
+        if (format.program != PriceProgram::Quicken) CheckRowHead(record, reader.Line());
         // All twelve prices come before the first line, so a row that fails
         // leaves none of its lines behind.
         for (int month = 1; month <= 12; ++month) {

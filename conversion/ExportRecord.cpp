@@ -67,14 +67,11 @@ std::string Month(const std::optional<std::string>& cell, const std::string& fie
     return (text.size() == 1 ? "0" : "") + text;
 }
 
-// A series code: one letter or digit.
+// A series code of the data set: E, I, N (Series EE) or S (savings notes).
 char Series(const std::optional<std::string>& cell, const std::string& field, std::size_t record) {
     const std::string& text = Present(cell, field, record);
-    const char c = text[0];
-    const bool alphanumeric =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (text.size() != 1 || !alphanumeric) Invalid(text, field, record);
-    return c;
+    if (text != "E" && text != "I" && text != "N" && text != "S") Invalid(text, field, record);
+    return text[0];
 }
 
 // An amount in dollars with up to two decimals, as the classic value field:
@@ -127,9 +124,9 @@ std::uint64_t RowKey(std::string_view row) {
 
 std::string CellText(std::string_view text) {
     if (text.size() <= kCellLimit) return std::string(text);
-    std::size_t cut = kCellLimit;
+    std::size_t cut = kCellLimit - 3;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut));
+    return std::string(text.substr(0, cut)) + "...";
 }
 
 ExportFieldNames DataSetFieldNames() {

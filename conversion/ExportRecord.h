@@ -59,7 +59,9 @@ enum RecordField : std::size_t {
 // is far shorter, and a longer one is refused and quoted cut short anyway.
 inline constexpr std::size_t kCellLimit = 64;
 
-// `text` cut to at most kCellLimit bytes, never inside a UTF-8 sequence.
+// `text` as a record keeps it: whole up to kCellLimit bytes; a longer one
+// cut (never inside a UTF-8 sequence) and ended with "...", which no field's
+// rule accepts, so that the cut text is refused as the whole one is.
 std::string CellText(std::string_view text);
 
 // The fields' names as the file spells them, for the messages.

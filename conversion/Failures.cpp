@@ -44,6 +44,17 @@ std::string FileIoMessage(int code) {
     }
 }
 
+namespace {
+
+// The second and third bytes of a UTF-8 sequence that begins with E2 and
+// encodes one of the bidirectional embedding, override or isolate controls.
+bool IsDirectionControl(unsigned char second, unsigned char third) {
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
+}  // namespace
+
 std::string FailureDisplayText(std::string_view message, MessageEncoding encoding) {
     constexpr char kHex[] = "0123456789abcdef";
     std::string text;
@@ -62,6 +73,17 @@ std::string FailureDisplayText(std::string_view message, MessageEncoding encodin
             text += "\\u00";
             text += kHex[code >> 4];
             text += kHex[code & 15];
+        } else if (encoding == MessageEncoding::Utf8 && byte == 0xE2 && i + 2 < message.size() &&
+                   IsDirectionControl(static_cast<unsigned char>(message[i + 1]),
+                                      static_cast<unsigned char>(message[i + 2]))) {
+            // U+202A to U+202E and U+2066 to U+2069: they reorder the text
+            // around them, so that a quote could read as something else.
+            const unsigned code = 0x2000u |
+                                  (static_cast<unsigned char>(message[i + 1]) & 0x3Fu) << 6 |
+                                  (static_cast<unsigned char>(message[i + 2]) & 0x3Fu);
+            i += 2;
+            text += "\\u";
+            for (const int shift : {12, 8, 4, 0}) text += kHex[(code >> shift) & 15];
         } else {
             text += message[i];
         }

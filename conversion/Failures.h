@@ -2,6 +2,7 @@
 
 // The failures that end a run, and the text a front end shows for them.
 
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -57,6 +58,16 @@ class TruncatedFileError : public ConversionFailure {
         : ConversionFailure("The value file ends inside a row; download it again") {}
 };
 
+// A row of a value file whose line ends inside one of its fields: a damaged
+// file, whose cut value would price as a part of itself. `line` counts the
+// file's lines from 1.
+class DamagedRowError : public ConversionFailure {
+  public:
+    explicit DamagedRowError(std::size_t line)
+        : ConversionFailure("Line " + std::to_string(line) +
+                            " of the value file ends inside a field; download it again") {}
+};
+
 // The division by the base unit is impossible (base unit 0).
 class PriceArithmeticError : public ConversionFailure {
   public:
@@ -81,8 +92,9 @@ std::string FileIoMessage(int code);
 // The text a failure display shows: a "." is appended when the message is not
 // empty and its last byte has a code above that of "."; then every control
 // character is written out as \xNN (C0 controls and DEL, and in UTF-8 text the
-// C1 controls as \uNNNN), so that a text quoted from a file or a server can
-// neither drive a terminal nor vanish from a message box. Shared by every
+// C1 controls and the bidirectional controls as \uNNNN), so that a text
+// quoted from a file or a server can neither drive a terminal, nor vanish
+// from a message box, nor reorder the words around it. Shared by every
 // front end.
 std::string FailureDisplayText(std::string_view message, MessageEncoding encoding);
 

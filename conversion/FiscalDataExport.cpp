@@ -49,6 +49,12 @@ constexpr const char* kTooLong =
 constexpr const char* kWithoutValues =
     "This JSON file runs for more than 1 MiB without a value, which the Savings Bonds Value "
     "Files data set never does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kJsonTooLarge =
+    "This JSON file is larger than 256 MiB, which the Savings Bonds Value Files data set "
+    "never is; " MARROWICK_DOWNLOAD_THE_DATA_SET;
+constexpr const char* kCsvHeaderTooLong =
+    "This CSV file's first line is longer than 8 KiB, which the header of the Savings Bonds "
+    "Value Files data set never is; " MARROWICK_DOWNLOAD_THE_DATA_SET;
 constexpr const char* kCsvTooLong =
     "This CSV file holds a record of more than 1 MiB or 1024 columns, which the Savings Bonds "
     "Value Files data set never does; " MARROWICK_DOWNLOAD_THE_DATA_SET;
@@ -163,7 +169,7 @@ class CsvRows final : public ExportRows {
         // A short record lacks the fields beyond its last cell.
         ExportCells cells;
         for (std::size_t k = 0; k < kRecordFieldCount; ++k) {
-            if (columns_[k] < record_.size()) cells[k] = std::move(record_[columns_[k]]);
+            if (columns_[k] < record_.size()) cells[k] = CellText(record_[columns_[k]]);
         }
         row = rules_.Row(cells);
         return 0;
@@ -256,7 +262,7 @@ std::unique_ptr<ValueSource> JsonExport(Head& head, std::size_t start) {
     const std::unique_ptr<ValueSource> text = head.Replay(start);
     JsonExportShape shape;
     try {
-        shape = ReadJsonExport(*text, kJsonLimit, record);
+        shape = ReadJsonExport(*text, kJsonLimit - start, record);
     } catch (const JsonExportProblem& problem) {
         using Kind = JsonExportProblem::Kind;
         const std::string at = std::to_string(start + problem.byte);
@@ -274,6 +280,7 @@ std::unique_ptr<ValueSource> JsonExport(Head& head, std::size_t start) {
             case Kind::WithoutValues:
                 throw ExportError(kWithoutValues);
             case Kind::TooLarge:
+                throw ExportError(kJsonTooLarge);
             case Kind::OutOfRange:
                 break;
         }
@@ -314,7 +321,16 @@ std::unique_ptr<ValueSource> CsvExport(Head& head, std::size_t start) {
     std::size_t end = start;
     char byte = 0;
     while (head.At(end, byte) && byte != '\r' && byte != '\n') {
-        if (end - start == kHeadLimit || byte == ValueFileReader::kCtrlZ) return nullptr;
+        if (byte == ValueFileReader::kCtrlZ) return nullptr;
+        if (end - start == kHeadLimit) {
+            // Columns named beyond any header of the data set; a value file's
+            // row never holds a comma in its head.
+            const std::string_view line = std::string_view(head.Bytes()).substr(start, kHeadLimit);
+            if (line.find(',') != std::string_view::npos && !CanBeginARow(line)) {
+                throw ExportError(kCsvHeaderTooLong);
+            }
+            return nullptr;
+        }
         ++end;
     }
     if (head.Failure() != 0) return nullptr;

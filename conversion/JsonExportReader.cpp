@@ -2,6 +2,7 @@
 // fields and the members that say whether the export is whole.
 #include "conversion/JsonExportReader.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -60,7 +61,8 @@ class JsonInput {
   private:
     bool Fill() {
         if (ended_ || failure_ != 0 || tooLarge_ || tooLong_ || withoutValues_) return false;
-        if (delivered_ >= limit_) {
+
+        if (beyondLimit_) {
             tooLarge_ = true;
             return false;
         }
@@ -83,7 +85,13 @@ class JsonInput {
             ended_ = true;
             return false;
         }
-        count_ = received;
+        // A text of exactly the bound is read whole; a byte more is too large.
+        if (delivered_ >= limit_) {
+            tooLarge_ = true;
+            return false;
+        }
+        count_ = std::min(received, limit_ - delivered_);
+        beyondLimit_ = count_ < received;
         return true;
     }
 
@@ -98,6 +106,7 @@ class JsonInput {
     int failure_ = 0;
     bool ended_ = false;
     bool tooLarge_ = false;
+    bool beyondLimit_ = false;  // the last piece held bytes past the bound
     bool tooLong_ = false;
     bool withoutValues_ = false;
 };

@@ -47,7 +47,7 @@ inline constexpr std::size_t kJsonTokenLimit = std::size_t{1} << 20;
 
 // Reads the JSON text of `source`, at most `byteLimit` bytes, and hands every
 // record of the document's "data" array to `record` as its fields' texts
-// (strings as they read, cut at kCellLimit bytes; numbers as written; null
+// (strings as they read, kept as CellText keeps them; numbers as written; null
 // and a field's absence as told in ExportCells; an array or object as "[...]"
 // or "{...}"); an element that is not an object is a record without fields.
 // Nothing else of the document is kept, so memory follows the records that

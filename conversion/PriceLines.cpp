@@ -47,7 +47,38 @@ LineParts PartsOf(const PriceListFormat& format, const RedemptionRecord& record)
     return {"", ", ", ", " + month + '/' + year};
 }
 
+bool IsFourDigits(const std::string& text) {
+    return text.size() == 4 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+[[noreturn]] void RefuseHead(std::size_t line, const std::string& what) {
+    throw ConversionFailure("Line " + std::to_string(line) + " of the value file " + what);
+}
+
 }  // namespace
+
+void CheckRowHead(const RedemptionRecord& record, std::size_t line) {
+    const char series = record.seriesLetter;
+    if (series == '\r' || series == '\n') return;
+    if (!((series >= 'A' && series <= 'Z') || (series >= '0' && series <= '9'))) {
+        RefuseHead(line, "has the series '" + std::string(1, series) +
+                             "', not a capital letter or a digit");
+    }
+    if (!IsFourDigits(record.valueYear)) {
+        RefuseHead(line, "has '" + record.valueYear + "' for its value year, not four digits");
+    }
+    const std::string& month = record.valueMonth;
+    const bool monthValid =
+        month.size() == 2 && ((month[0] == '0' && month[1] >= '1' && month[1] <= '9') ||
+                              (month[0] == '1' && month[1] >= '0' && month[1] <= '2'));
+    if (!monthValid) {
+        RefuseHead(line, "has '" + month + "' for its value month, not 01 to 12");
+    }
+    if (!IsFourDigits(record.issueYear)) {
+        RefuseHead(line, "has '" + record.issueYear + "' for its issue year, not four digits");
+    }
+}
 
 void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                      const RedemptionRecord& record, const std::array<double, 12>& monthPrices,

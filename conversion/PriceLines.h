@@ -3,6 +3,7 @@
 // The twelve price lines of a row.
 
 #include <array>
+#include <cstddef>
 
 #include "conversion/PendingIoCode.h"
 #include "conversion/PriceListFormat.h"
@@ -10,6 +11,14 @@
 #include "conversion/RedemptionRecord.h"
 
 namespace marrowick {
+
+// Refuses a row whose head fields would break or change the lines of a
+// program other than Quicken (whose lines copy them as they stand): a series
+// that is not a capital letter or a digit, a value year or issue year that
+// is not four digits, a value month that is not 01 to 12. The message names
+// the row's `line` and quotes the field. A blank line passes, to fail on its
+// empty values.
+void CheckRowHead(const RedemptionRecord& record, std::size_t line);
 
 // Writes the twelve price lines of `record` in the shape `format` gives
 // them, each ended by the writer's line end, with the I/O check after each

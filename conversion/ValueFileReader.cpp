@@ -73,6 +73,10 @@ bool ValueFileReader::CutByEnd(const std::string& field, std::size_t length) con
     return field.size() < length && (position_ < count_ ? block_[position_] == kCtrlZ : endOfFile_);
 }
 
+bool ValueFileReader::StoppedAtLineEnd() const noexcept {
+    return position_ < count_ && block_[position_] == '\r';
+}
+
 void ValueFileReader::SkipToNextLine() {
     char byte;
     while (Peek(byte)) {
@@ -87,6 +91,7 @@ void ValueFileReader::SkipToNextLine() {
 }
 
 void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
+    ++line_;
     record.seriesLetter = NextChar();
     pending_.Check();
     if (record.seriesLetter == '\r' || record.seriesLetter == '\n') {
@@ -117,6 +122,7 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
         ReadField(length, *field);
         pending_.Check();
         if (CutByEnd(*field, length)) throw TruncatedFileError();
+        if (field->size() < length && StoppedAtLineEnd()) throw DamagedRowError(line_);
     }
 }
 
@@ -130,11 +136,15 @@ const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int
     ReadField(6, text);
     // Judged before the skip moves on.
     const bool cut = CutByEnd(text, 6);
+    const bool atLineEnd = text.size() < 6 && StoppedAtLineEnd();
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();
     pending_.Check();
     if (cut) throw TruncatedFileError();
-    if (const std::string_view field = text; field == "NO PAY" || field == "      ") {
+    if (atLineEnd && !text.empty()) throw DamagedRowError(line_);
+    // A line that ended at a field's boundary: this field and the rest are blank.
+    if (const std::string_view field = text;
+        field == "NO PAY" || field == "      " || (atLineEnd && field.empty())) {
         text.assign(1, '0');
     }
     return text;

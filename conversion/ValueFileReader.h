@@ -37,13 +37,20 @@ class ValueFileReader {
     // A line that starts with its line end (CR, CR LF or LF) is a blank row:
     // its series is that CR or LF, its line end is passed, and every field
     // of the row, the month values included, is empty. Throws
-    // TruncatedFileError when the end of the data cuts a field short.
+    // TruncatedFileError when the end of the data cuts a field short, and
+    // DamagedRowError when the line ends inside a field.
     void ReadRecordHead(RedemptionRecord& record);
     // Fills and returns month value `month` (1 to 12) after its check; the
     // twelfth also passes the rest of the line. "NO PAY" and six blanks read
-    // as "0". Throws TruncatedFileError when the end of the data cuts the
-    // value short: a half-downloaded file would otherwise give a wrong price.
+    // as "0", and so does every field after the line has ended at a field's
+    // boundary: the Treasury's older files leave off the blank fields at the
+    // end of a row. Throws TruncatedFileError when the end of the data cuts
+    // the value short, and DamagedRowError when the line ends inside it: a
+    // cut value would otherwise give a wrong price.
     const std::string& ReadMonthValue(RedemptionRecord& record, int month);
+
+    // The line of the row last begun by ReadRecordHead, counted from 1.
+    std::size_t Line() const noexcept { return line_; }
 
   private:
     // NextField into `field`, which it replaces.
@@ -51,6 +58,8 @@ class ValueFileReader {
     // Right after a field read: whether the end of the data, not a line end
     // or a failed read, stopped the field before its full length. Reads nothing.
     bool CutByEnd(const std::string& field, std::size_t length) const noexcept;
+    // Right after a field read: whether the line's CR stopped it.
+    bool StoppedAtLineEnd() const noexcept;
     // The byte at the position, reading the next block when the block is
     // used up; false at the end of the data or after a failed read.
     bool Peek(char& byte);
@@ -62,6 +71,7 @@ class ValueFileReader {
     std::size_t position_ = 0;
     bool endOfFile_ = false;
     bool blankRow_ = false;  // the row being read is a blank line
+    std::size_t line_ = 0;   // the line of the row being read, from 1
 };
 
 }  // namespace marrowick

@@ -1,6 +1,7 @@
 // Whole runs: their lines, their failures and what they leave on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -120,6 +121,53 @@ TEST_F(ConvertValueFileTest, ConvertsARealValueFile) {
     EXPECT_EQ(lines[286 * 12], "199901EE, 1.087600, 06/2021\r");
     EXPECT_EQ(lines[538 * 12], "199901I, 3.381600, 06/2021\r");
     EXPECT_TRUE(ReadFile(output).ends_with("\r\n"));
+}
+
+// The real file's lines one by one, without their line ends.
+std::vector<std::string> RealLines() {
+    const std::string text = ReadFile(MARROWICK_TEST_DATA_DIR "/sb202106.asc");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The Treasury's files before March 1998 end each row after its last value:
+// the blank fields after it are left off. Such rows price as the whole rows.
+TEST_F(ConvertValueFileTest, RowsWithoutTheirTrailingBlankFieldsConvertAsWholeRows) {
+    std::string trimmed;
+    std::size_t shortened = 0;
+    for (std::string line : RealLines()) {
+        while (line.size() > 11 && line.ends_with("      ")) line.resize(line.size() - 6);
+        if (line.size() < 83) ++shortened;
+        trimmed += line + "\r\n";
+    }
+    ASSERT_GT(shortened, 20u);  // the 2021 rows, the series that ended, ...
+    const fs::path input = dir_ / "values.asc";
+    const fs::path whole = dir_ / "whole.csv";
+    const fs::path output = dir_ / "prices.csv";
+    WriteFile(input, trimmed);
+    ConvertValueFile(MARROWICK_TEST_DATA_DIR "/sb202106.asc", whole.string(), "100");
+    ConvertValueFile(input.string(), output.string(), "100");
+    EXPECT_EQ(ReadFile(output), ReadFile(whole));
+}
+
+// A line that ends inside a value field is damaged: the part of the value
+// before the cut would price as a wrong value (0.004000 where 4.330800 is due).
+TEST_F(ConvertValueFileTest, ARowCutInsideAValueFailsAfterTheRowsBeforeIt) {
+    const std::vector<std::string> lines = RealLines();
+    const fs::path input = dir_ / "values.asc";
+    const fs::path output = dir_ / "prices.csv";
+    WriteFile(input, lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2].substr(0, 80) + "\r\n" +
+                         lines[3] + "\r\n");
+    EXPECT_EQ(FailureOf([&] { ConvertValueFile(input.string(), output.string(), "100"); }),
+              "Line 3 of the value file ends inside a field; download it again");
+    const std::string prices = ReadFile(output);
+    EXPECT_EQ(std::count(prices.begin(), prices.end(), '\n'), 24u);
+    EXPECT_TRUE(prices.ends_with("197912E, 4.424800, 06/2021\r\n")) << prices;
 }
 
 TEST_F(ConvertValueFileTest, FileFailuresNameTheirCauseAndSpareOtherFiles) {

@@ -87,6 +87,10 @@ TEST(FailureDisplayText, WritesControlCharactersOut) {
          "2J and \xC2\xA0 kept",
          MessageEncoding::Utf8, "csi \\u009b2J and \xC2\xA0 kept."},
         {"\xC2\x9B", MessageEncoding::SystemCodePage, "\xC2\x9B."},
+        // The direction controls would show a quote reordered.
+        {"'\xE2\x80\xAE"
+         "00.011' and \xE2\x81\xA6x\xE2\x81\xA9, \xE2\x80\xA9 kept",
+         MessageEncoding::Utf8, "'\\u202e00.011' and \\u2066x\\u2069, \xE2\x80\xA9 kept."},
         // The point comes after the message's own last byte, before its escape.
         {"ends in a bell\x07", MessageEncoding::Utf8, "ends in a bell\\x07"},
     };

@@ -13,6 +13,7 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FiscalDataExport.h"
+#include "conversion/JsonExportReader.h"
 #include "tests/support/FaultExpectations.h"
 #include "tests/support/Files.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -249,6 +250,16 @@ TEST(FiscalDataExport, TheFirstBadRecordEndsTheRunAfterTheRowsBeforeIt) {
          "'13' is not a valid redemption_month in record 3"},
         {"TwoLetterSeries", false, set("series_cd", "EE"),
          "'EE' is not a valid series_cd in record 3"},
+        // The data set's codes are E, I, N and S; a price program reads no other.
+        {"LowerCaseSeries", false, set("series_cd", "e"),
+         "'e' is not a valid series_cd in record 3"},
+        {"DigitSeries", true, set("series_cd", "5"), "'5' is not a valid Series Code in record 3"},
+        // Checked whole, not as the part of it that is kept: its first 64
+        // bytes would read as another amount.
+        {"OverlongAmount", false, set("issue_jan_amt", std::string(61, '0') + "12345"),
+         "'" + std::string(37, '0') + "...' is not a valid issue_jan_amt in record 3"},
+        {"CsvOverlongAmount", true, set("issue_jan_amt", std::string(70, '0') + "1.00"),
+         "'" + std::string(37, '0') + "...' is not a valid Issue Jan Amount in record 3"},
         {"NumberForAYear", false, set("issue_year", 1978.5),
          "'1978.5' is not a valid issue_year in record 3"},
         {"LongTextCutInTheMessage", false, set("issue_year", std::string(60, 'x')),
@@ -462,6 +473,16 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
          "record_date,security_desc,avg_interest_rate_amt\n2023-05-31,Treasury Bills,5.1\n",
          notACsvExport},
         {"HeaderMissingColumns", "\"series_cd\",\"issue_year\"\r\n", notACsvExport},
+        {"HeaderPastEightKiB",
+         [&] {
+             // A thousand columns of notes before the data set's own.
+             std::string header;
+             for (int k = 0; k < 1000; ++k) header += "\"note " + std::to_string(k) + "\",";
+             return header + WebsiteCsv(two).substr(3);
+         }(),
+         "This CSV file's first line is longer than 8 KiB, which the header of the Savings Bonds "
+         "Value Files data set never is; download that data set as JSON or CSV from "
+         "fiscaldata.treasury.gov"},
         {"Semicolons", separatedBy(';'), separatorMessage("semicolons")},
         {"Tabs", separatedBy('\t'), separatorMessage("tabs")},
         {"VerticalBars", separatedBy('|'), separatorMessage("vertical bars")},
@@ -475,6 +496,28 @@ TEST(FiscalDataExport, ADamagedOrForeignDownloadIsNamedWithoutAnyLine) {
         const Outcome run = Convert(c.input);
         EXPECT_EQ(run.failure, c.message);
         EXPECT_EQ(run.writes, 0u);
+    }
+}
+
+// A text of exactly the bound is read whole, whatever pieces it comes in; a
+// byte more is too large.
+TEST(FiscalDataExport, AJsonTextOfExactlyItsBoundIsReadWhole) {
+    const std::string text = Json(FirstRecords(2));
+    for (const std::size_t readLimit : {std::size_t{7}, text.size(), text.size() + 10}) {
+        SCOPED_TRACE(readLimit);
+        const auto read = [&](std::size_t bound) {
+            MemoryFileSource source({.bytes = text, .readLimit = readLimit});
+            std::size_t records = 0;
+            ReadJsonExport(source, bound, [&](const ExportCells&) { ++records; });
+            return records;
+        };
+        EXPECT_EQ(read(text.size()), 2u);
+        try {
+            read(text.size() - 1);
+            ADD_FAILURE() << "a text past its bound was read";
+        } catch (const JsonExportProblem& problem) {
+            EXPECT_EQ(problem.kind, JsonExportProblem::Kind::TooLarge);
+        }
     }
 }
 

@@ -136,22 +136,52 @@ TEST(PriceListFormats, AFailurePartWayLeavesTheHeaderAndTheRowsBeforeIt) {
 
 // A damaged file's fields are copied as they stand, as into Quicken's lines:
 // the month and year of the date, the year and the series of the symbol.
-TEST(PriceListFormats, OddFieldsAreCopiedAsTheyStand) {
-    const std::string row = ValueRow("Q2O2l 6199x", "002500");
-    const std::pair<PriceProgram, std::string> cases[] = {
-        {PriceProgram::Quicken, "199x01Q, 1.000000,  6/2O2l\r\n"},
-        {PriceProgram::GnuCash,
-         "Date,From Namespace,From Symbol,Amount,Currency To\n"
-         "2O2l- 6-01,SAVINGSBOND,199x01Q,1.000000,USD\n"},
-        {PriceProgram::Hledger, "P 2O2l- 6-01 \"199x01Q\" $1.000000\n"},
-        {PriceProgram::Ledger, "P 2O2l/ 6/01 \"199x01Q\" $1.000000\n"},
-        {PriceProgram::Beancount, "2O2l- 6-01 price SB199x01Q 1.000000 USD\n"},
-        {PriceProgram::Moneydance, "Ticker,Date,Price\n199x01Q,2O2l- 6-01,1.000000\n"},
+// Quicken's lines copy a row's head fields as they stand. In the other
+// programs' files an odd one breaks or changes the file (a quote or ";" in a
+// symbol, a line feed that ends a line, "=" that starts a spreadsheet
+// formula): the row is refused there, after the rows before it.
+TEST(PriceListFormats, OddHeadFieldsAreCopiedForQuickenAndRefusedElsewhere) {
+    const std::string good = ValueRow("N2021061999", "002500");
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string quicken;  // the first line Quicken gets
+        std::string refusal;  // what the other programs say of line 2
     };
-    for (const auto& [program, firstLines] : cases) {
-        const RunResult run = Convert(row, FormatOf(program));
-        EXPECT_EQ(run.failure, std::nullopt);
-        EXPECT_TRUE(run.output.starts_with(firstLines)) << run.output.substr(0, 120);
+    const Case cases[] = {
+        {"LettersInTheYears", "Q2O2l 6199x", "199x01Q, 1.000000,  6/2O2l",
+         "has '2O2l' for its value year, not four digits"},
+        {"QuoteSeries", "\"2021061999", "199901\", 1.000000, 06/2021",
+         "has the series '\"', not a capital letter or a digit"},
+        {"SemicolonSeries", ";2021061999", "199901;, 1.000000, 06/2021",
+         "has the series ';', not a capital letter or a digit"},
+        {"FormulaSeries", "=2021061999", "199901=, 1.000000, 06/2021",
+         "has the series '=', not a capital letter or a digit"},
+        {"LowerCaseSeries", "n2021061999", "199901n, 1.000000, 06/2021",
+         "has the series 'n', not a capital letter or a digit"},
+        {"LineFeedInTheValueYear", "E20\n1061999", "199901E, 1.000000, 06/20\n1",
+         "has '20\n1' for its value year, not four digits"},
+        {"MonthThirteen", "E2021131999", "199901E, 1.000000, 13/2021",
+         "has '13' for its value month, not 01 to 12"},
+        {"MonthZero", "E2021001999", "199901E, 1.000000, 00/2021",
+         "has '00' for its value month, not 01 to 12"},
+        {"BlankInTheIssueYear", "E20210619 9", "19 901E, 1.000000, 06/2021",
+         "has '19 9' for its issue year, not four digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = good + ValueRow(c.head, "002500");
+        const RunResult quicken = Convert(input, FormatOf(PriceProgram::Quicken));
+        EXPECT_EQ(quicken.failure, std::nullopt);
+        EXPECT_NE(quicken.output.find("\r\n" + c.quicken + "\r\n"), std::string::npos)
+            << quicken.output;
+        for (const PriceProgramName& program : kPriceProgramNames) {
+            if (program.program == PriceProgram::Quicken) continue;
+            const PriceListFormat format = FormatOf(program.program);
+            const RunResult run = Convert(input, format);
+            EXPECT_EQ(run.failure, "Line 2 of the value file " + c.refusal) << program.name;
+            EXPECT_EQ(run.output, Convert(good, format).output) << program.name;
+        }
     }
 }
 

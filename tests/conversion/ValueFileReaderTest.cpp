@@ -83,9 +83,24 @@ std::vector<ReaderCase> ReaderCases() {
          kLine1 + "\r\n" + kLine2.substr(0, 11),
          {kRow1, "The value file ends inside a row; download it again"}},
         {"LongLineRestSkipped", kLine1 + "extra bytes" + "\r\n" + kLine2 + "\r\n", {kRow1, kRow2}},
-        {"ShortLineLeavesEmptyFields",
-         kLine1.substr(0, 40) + "\r\n" + kLine2 + "\r\n",
-         {"EE|2004|06|1999|001001 001002 001003 001004 00100" + std::string(7, ' '), kRow2}},
+        // The Treasury's files before March 1998 leave off a row's blank
+        // fields at its end: a line that ends at a field's boundary has blank
+        // fields after it, which read as 0.
+        {"LineEndingAtAFieldBoundaryHasBlankFieldsAfterIt",
+         kLine1.substr(0, 11 + 6 * 4) + "\r\n" + kLine2.substr(0, 11) + "\r\n" + kLine2,
+         {"EE|2004|06|1999|001001 001002 001003 001004 0 0 0 0 0 0 0 0",
+          "I|2004|06|2001|0 0 0 0 0 0 0 0 0 0 0 0", kRow2}},
+        // A line that ends inside a field is damaged: its cut value would
+        // price as a part of itself.
+        {"LineEndingInsideAValueIsDamaged",
+         kLine1 + "\r\n" + kLine2.substr(0, 80) + "\r\n" + kLine1,
+         {kRow1, "Line 2 of the value file ends inside a field; download it again"}},
+        {"LineEndingInsideTheHeadIsDamaged",
+         kLine1.substr(0, 9) + "\r\n" + kLine2,
+         {"Line 1 of the value file ends inside a field; download it again"}},
+        {"CrOnlyLineEndingInsideAValueIsDamaged",
+         kLine1 + "\r" + kLine2.substr(0, 40) + "\r",
+         {kRow1, "Line 2 of the value file ends inside a field; download it again"}},
         {"BlankLineAfterLastRow", kLine1 + "\r\n\r\n", {kRow1, BlankRow("<CR>")}},
         {"BlankLineBetweenRowsIsARowOfItsOwn",
          kLine1 + "\r\n\r\n" + kLine2 + "\r\n",
@@ -105,8 +120,8 @@ std::vector<ReaderCase> ReaderCases() {
          {"EE|2004|06|1999|0 0 001003 001004 001005 001006 001007 001008 001009 001010 001011 "
           "001012"}},
         {"OtherSpellingsStayAsRead",
-         "N2004061999no pay   12 NO PA\r\n",
-         {"EE|2004|06|1999|no pay    12  NO PA" + std::string(9, ' ')}},
+         "N2004061999no pay   12 NO PAy      \r\n",
+         {"EE|2004|06|1999|no pay    12  NO PAy 0 0 0 0 0 0 0 0 0"}},
         {"SeriesLetters",
          "n200406199900000100000200000300000400000500000600000700000800000900"
          "0010000011000012\r\n\t2004061999" +

@@ -145,10 +145,14 @@ bool BeginsAsJson(std::string_view input) {
     return first != std::string_view::npos && (input[first] == '{' || input[first] == '[');
 }
 
-// A run without host failures fails only on the base unit, a month value or
-// a file whose data ends inside a row.
+// A run without host failures fails only on the base unit, a month value, a
+// file whose data ends inside a row, or a line that ends inside a field.
 void CheckRunMessage(const std::string& message, std::string_view baseUnit) {
     if (message == TruncatedFileError().Message()) return;
+    if (message.starts_with("Line ") &&
+        message.ends_with(" of the value file ends inside a field; download it again")) {
+        return;
+    }
     const auto base = ReferenceIntegerText(baseUnit);
     if (!base) {
         Require(message == IntegerTextMessage(baseUnit), "a bad base unit not named");

@@ -40,9 +40,8 @@ std::vector<std::string> ReadRows(ByteSource& source) {
             }
             rows.push_back(Visible(row));
         }
-    } catch (const FileIoError& failure) {
-        rows.push_back(failure.Message());
-    } catch (const TruncatedFileError& failure) {
+    } catch (const ConversionFailure& failure) {
+        // A failed read, or a row cut short by the end of the data or its line end.
         rows.push_back(failure.Message());
     }
     return rows;
