@@ -17,11 +17,18 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/PriceListFormat.h"
-#include "conversion/SystemCodePage.h"
+#include "conversion/SystemText.h"
 
 #ifdef MARROWICK_HAS_FETCH
-#include "fetch/DownloadPart.h"
-#include "fetch/PeriodRange.h"
+#include <atomic>
+#include <csignal>
+
+#include "download/DownloadPart.h"
+#include "download/PeriodRange.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #endif
 
 namespace {
@@ -102,7 +109,8 @@ constexpr std::string_view kHelp =
     "Downloads use HTTPS with the system's certificates and honour the\n"
     "https_proxy, http_proxy and no_proxy variables.\n"
     "Exit status: 0 on success, 1 when the conversion or the download fails (the\n"
-    "reason is printed on standard error), 2 for a usage error.\n";
+    "reason is printed on standard error), 2 for a usage error, 130 when Ctrl-C\n"
+    "ends a download (which then leaves every file as it was).\n";
 
 using marrowick::Print;
 
@@ -165,42 +173,94 @@ void ShortenForTests(marrowick::FetchOptions& options) {
 }
 #endif
 
-// Downloads the months, with a progress line on a terminal, and converts them.
-void FetchAndConvert(marrowick::DownloadRequest request, const std::string& apiBase) {
+// Set by Ctrl-C during a download, which then ends leaving every file as it was.
+std::atomic<bool> interrupted = false;
+
+#ifdef _WIN32
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    interrupted = true;
+    return TRUE;
+}
+#else
+extern "C" void OnInterrupt(int) { interrupted = true; }
+#endif
+
+// Ctrl-C cancels the download instead of ending the program on the spot: a
+// file half written beside its place is then removed. A second Ctrl-C ends
+// the program at once.
+void CancelDownloadOnInterrupt() {
+#ifdef _WIN32
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+#else
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+// "547,200": a count as a person reads it.
+std::string Grouped(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+// Downloads the months, with a progress line on a terminal that ends with
+// what was written, and converts them. Returns the exit status.
+int FetchAndConvert(marrowick::DownloadRequest request, const std::string& apiBase) {
     marrowick::FetchOptions options;
     if (!apiBase.empty()) options.apiBase = apiBase;
 #ifdef MARROWICK_CONVERT_TESTING
     ShortenForTests(options);
 #endif
+    options.cancel = &interrupted;
+    CancelDownloadOnInterrupt();
     std::string months = request.period.Text();
-    request.fetching = [&](const std::string& period) {
-        months = period;
+    request.fetching = [&](const std::string& named) {
+        months = named;
         marrowick::Print(stderr, "Fetching " + months + " \xE2\x80\xA6\n");
     };
-    // The progress line is rewritten in place and blanked once the pages are
-    // in, so that a message after it starts on a clean line.
+    std::vector<std::string> warnings;
+    request.warning = [&](const std::string& warning) { warnings.push_back(warning); };
+    // The progress line is rewritten in place; it ends with what was written,
+    // or is blanked so that a message after it starts on a clean line.
     std::size_t progressWidth = 0;
+    std::string progress;
     if (marrowick::StandardErrorIsTerminal()) {
         options.progress = [&](std::uint64_t received, std::uint64_t total) {
-            const std::string line = "Fetching " + months + ": " + std::to_string(received) +
-                                     " of " + std::to_string(total) + " records";
-            marrowick::Print(stderr, "\r" + line);
-            progressWidth = std::max(progressWidth, line.size());
+            progress = "Fetching " + months + ": " + std::to_string(received) + " of " +
+                       std::to_string(total) + " records";
+            marrowick::Print(stderr, "\r" + progress);
+            progressWidth = std::max(progressWidth, progress.size());
         };
     }
-    const auto blankProgress = [&] {
+    marrowick::DownloadSummary summary;
+    try {
+        summary = marrowick::DownloadThroughPart(request, options);
+    } catch (const marrowick::DownloadCancelled&) {
+        // Interrupted: the progress line stays, and the prompt starts below it.
+        marrowick::Print(stderr, "\n");
+        return 130;
+    } catch (...) {
         if (progressWidth > 0) {
             marrowick::Print(stderr, "\r" + std::string(progressWidth, ' ') + "\r");
-            progressWidth = 0;
         }
-    };
-    try {
-        marrowick::DownloadThroughPart(request, options);
-    } catch (...) {
-        blankProgress();
         throw;
     }
-    blankProgress();
+    if (progressWidth > 0 && summary.first && summary.last) {
+        const std::string written = *summary.first == *summary.last
+                                        ? summary.first->Text()
+                                        : summary.first->Text() + " to " + summary.last->Text();
+        marrowick::Print(stderr, "\r" + progress + "; wrote " + written + ", " +
+                                     Grouped(summary.prices) + " prices\n");
+    }
+    for (const std::string& warning : warnings) {
+        marrowick::Print(stderr, "marrowick-convert: warning: " + warning + "\n");
+    }
+    return 0;
 }
 #endif
 
@@ -275,17 +335,8 @@ int main(int argc, char** argv) {
         }
         format.gnuCashNamespace = *gnuCashNamespace;
     }
-    // The base unit goes to the conversion in the system's code page, as a
-    // value file's bytes read (the window passes it so too); a character that
-    // the code page lacks is not guessed at: the UTF-8 text goes instead, and
-    // the conversion refuses it quoted as typed.
-    std::string baseUnitText = baseUnit.value_or("100");
-    auto baseUnitEncoding = marrowick::MessageEncoding::SystemCodePage;
-    if (auto narrow = marrowick::SystemCodePageText(baseUnitText)) {
-        baseUnitText = std::move(*narrow);
-    } else {
-        baseUnitEncoding = marrowick::MessageEncoding::Utf8;
-    }
+    // As the window hands it over too.
+    const marrowick::BaseUnitText base = marrowick::BaseUnitAsTyped(baseUnit.value_or("100"));
     if (fetchPeriod) {
 #ifdef MARROWICK_HAS_FETCH
         if (paths.size() != 1) return UsageError("expected OUTPUT after --fetch PERIOD");
@@ -327,15 +378,14 @@ int main(int argc, char** argv) {
             request.period = *fetchRange;
             request.outputPath = paths[0];
             if (saveDownload) request.saveDownloadPath = *saveDownload == "-" ? "" : *saveDownload;
-            request.baseUnitText = baseUnitText;
-            request.baseUnitEncoding = baseUnitEncoding;
+            request.baseUnitText = base.text;
+            request.baseUnitEncoding = base.encoding;
             request.format = format;
-            FetchAndConvert(std::move(request), apiBase.value_or(""));
-            return 0;
+            return FetchAndConvert(std::move(request), apiBase.value_or(""));
         }
 #endif
-        marrowick::ConvertValueFile(paths[0], paths[1], baseUnitText, marrowick::HostFileSystem(),
-                                    baseUnitEncoding, format);
+        marrowick::ConvertValueFile(paths[0], paths[1], base.text, marrowick::HostFileSystem(),
+                                    base.encoding, format);
         return 0;
     } catch (const marrowick::ConversionFailure& failure) {
         PrintFailure(failure.Message(), failure.Encoding());

@@ -1,6 +1,7 @@
 #pragma once
 
-// Where a reader takes its bytes from: a file, or bytes prepared in memory.
+// Where a reader takes its bytes from: a file, or bytes prepared in memory;
+// and the value rows a run reads, from a value file or an export.
 
 #include <cstddef>
 
@@ -27,6 +28,17 @@ class FileByteSource final : public ByteSource {
   private:
     FileSystem& files_;
     FileHandle file_;
+};
+
+// The bytes a run's reader consumes: a classic value file itself, or the
+// classic rows that the records of a Fiscal Data export (a file's or a
+// download's) stand for.
+class ValueSource : public ByteSource {
+  public:
+    // Raises the failure of the bad record at which an export's rows ended
+    // early, or of an export without records, if any. The run calls it once
+    // the reader has met the end of data.
+    virtual void CheckComplete() {}
 };
 
 }  // namespace marrowick

@@ -47,29 +47,13 @@ std::int32_t ParseBaseUnit(std::string_view text, MessageEncoding encoding) {
     }
 }
 
-}  // namespace
-
-void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
-                      std::string_view baseUnitText, FileSystem& files,
-                      MessageEncoding baseUnitEncoding, const PriceListFormat& format) {
-    PendingIoCode pending;
-
-    // The input is opened first, so a missing input leaves the output untouched.
-    FileHandle inputHandle = 0;
-    pending.Record(files.OpenForReading(inputPath, inputHandle));
-    pending.Check();
-    InputFile input(files, inputHandle);
-
-    FileHandle outputHandle = 0;
-    pending.Record(files.OpenForWriting(outputPath, outputHandle));
-    pending.Check();
-    PriceListWriter output(files, outputHandle, pending, PriceListLineEnd(format.program));
-
-    // Told apart only now, so a classic file still meets the opens and the
-    // failures of both files first; an export's rows then take its place.
-    FileByteSource file(files, input.Handle());
-    const std::unique_ptr<ValueSource> source = RecognizeValueFile(file);
-    ValueFileReader reader(*source, pending);
+// The loop of a run: every row of `rows` read, priced and written through
+// `output`, until the end of the data; then the export's own verdict.
+// Returns the number of price lines written.
+std::uint64_t WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCode& pending,
+                        std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                        const PriceListFormat& format) {
+    ValueFileReader reader(rows, pending);
     RedemptionRecord record;
     std::array<double, 12> monthPrices{};
     // Converted at the first price, where converting it anew for every price
@@ -79,6 +63,7 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
     std::optional<std::int32_t> baseUnit;
     // Emptied once written.
     std::string_view header = PriceListHeader(format.program);
+    std::uint64_t lines = 0;
     for (;;) {
         // Checked before the answer is used: a failed read is never a normal end.
         const bool atEnd = reader.AtEndOfData();
@@ -105,14 +90,53 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
         WritePriceLines(output, format, record, monthPrices, pending);
         output.Flush();
         pending.Check();
+        lines += 12;
     }
     // A bad export record ended the data early: reported after the rows before it.
-    source->CheckComplete();
+    rows.CheckComplete();
+    return lines;
+}
+
+}  // namespace
+
+void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
+                      std::string_view baseUnitText, FileSystem& files,
+                      MessageEncoding baseUnitEncoding, const PriceListFormat& format) {
+    PendingIoCode pending;
+
+    // The input is opened first, so a missing input leaves the output untouched.
+    FileHandle inputHandle = 0;
+    pending.Record(files.OpenForReading(inputPath, inputHandle));
+    pending.Check();
+    InputFile input(files, inputHandle);
+
+    FileHandle outputHandle = 0;
+    pending.Record(files.OpenForWriting(outputPath, outputHandle));
+    pending.Check();
+    PriceListWriter output(files, outputHandle, pending, PriceListLineEnd(format.program));
+
+    // Told apart only now, so a classic file still meets the opens and the
+    // failures of both files first; an export's rows then take its place.
+    FileByteSource file(files, input.Handle());
+    const std::unique_ptr<ValueSource> source = RecognizeValueFile(file);
+    WriteRows(*source, output, pending, baseUnitText, baseUnitEncoding, format);
 
     pending.Record(input.Close());
     pending.Check();
     output.Close();
     pending.Check();
+}
+
+std::uint64_t ConvertRows(ValueSource& rows, FileSystem& files, FileHandle output,
+                          std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                          const PriceListFormat& format) {
+    PendingIoCode pending;
+    PriceListWriter writer(files, output, pending, PriceListLineEnd(format.program));
+    const std::uint64_t lines =
+        WriteRows(rows, writer, pending, baseUnitText, baseUnitEncoding, format);
+    writer.Close();
+    pending.Check();
+    return lines;
 }
 
 }  // namespace marrowick

@@ -2,9 +2,11 @@
 
 // One conversion run, from the value file to the price list file.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "conversion/ByteSource.h"
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 #include "conversion/PriceListFormat.h"
@@ -25,5 +27,15 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
                       std::string_view baseUnitText, FileSystem& files = HostFileSystem(),
                       MessageEncoding baseUnitEncoding = MessageEncoding::SystemCodePage,
                       const PriceListFormat& format = {});
+
+// The rows of `rows` (the classic rows of a download's records, say) priced
+// and written into `output`, a file that `files` opened for writing and
+// that the run takes over: written out and released at the end, released
+// after a failure (which then leaves the lines of the rows flushed before
+// it). The rows and the lines are those of ConvertValueFile; whatever a read
+// of `rows` throws passes through. Returns the number of price lines.
+std::uint64_t ConvertRows(ValueSource& rows, FileSystem& files, FileHandle output,
+                          std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                          const PriceListFormat& format);
 
 }  // namespace marrowick

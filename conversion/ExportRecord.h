@@ -11,7 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "conversion/FiscalDataExport.h"
+#include "conversion/ByteSource.h"
+#include "conversion/Failures.h"
 
 namespace marrowick {
 

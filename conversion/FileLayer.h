@@ -69,4 +69,22 @@ bool NameTheSameFile(const std::string& a, const std::string& b);
 // standard output, which is always there.
 int CheckWritable(const std::string& path);
 
+// Whether a file for `path` is best written beside it and then put in its
+// place (see ReplacementFile): a regular file, or none yet. Standard output
+// (an empty path), a device or a pipe are written where they are.
+bool IsReplaceable(const std::string& path);
+
+// Creates a new, empty file in the folder where the file of `path` lies (the
+// file a link names), under a name of its own, and opens it for writing as
+// OpenForWriting does; with the permissions of the file it is to replace,
+// where there is one. Returns 0 or the code of the failure.
+int CreateBeside(const std::string& path, std::string& temporaryPath, FileHandle& file);
+
+// Puts the file at `from` in the place of the file of `path` (the file a
+// link names) in one step, replacing it. Returns 0 or the code of the failure.
+int PutInPlace(const std::string& from, const std::string& path);
+
+// Removes the file at `path`. Returns 0 or the code of the failure.
+int RemoveFile(const std::string& path);
+
 }  // namespace marrowick

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -35,6 +37,16 @@ bool IsFolder(const std::string& path) {
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that `path` names: the file a link leads to, where it leads to
+// one, so that replacing it keeps the link; `path` itself otherwise.
+std::string ReplacedPath(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target.string();
 }
 
 // The codes of the conditions the messages name; any other error as it is.
@@ -221,12 +233,65 @@ int CheckWritable(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) return 5;
-        return ::access(path.c_str(), W_OK) == 0 ? 0 : MapError(errno);
+        if (::access(path.c_str(), W_OK) != 0) return MapError(errno);
+        // A regular file is replaced by one written beside it, in its folder.
+        if (!S_ISREG(status.st_mode)) return 0;
+        const std::string folder = FolderOf(ReplacedPath(path));
+        return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : MapError(errno);
     }
     if (errno != ENOENT) return MapOpenError(errno, path);
     const std::string folder = FolderOf(path);
     if (!IsFolder(folder)) return 3;
     return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : MapError(errno);
+}
+
+bool IsReplaceable(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) return S_ISREG(status.st_mode);
+    return errno == ENOENT;
+}
+
+int CreateBeside(const std::string& path, std::string& temporaryPath, FileHandle& file) {
+    if (path.empty() || path.find('\0') != std::string::npos) return UnmappedHostError(EINVAL);
+    const std::string target = ReplacedPath(path);
+    const std::string folder = FolderOf(target);
+    // Short enough for any file system's names, however long the file's is.
+    std::string name = target.substr(target.find_last_of('/') + 1).substr(0, 200);
+    struct stat replaced {};
+    const bool exists = ::stat(target.c_str(), &replaced) == 0;
+    static std::atomic<unsigned> made = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto tag = static_cast<unsigned long long>(::getpid()) * 1000003ull +
+                         made.fetch_add(1) * 7919ull +
+                         static_cast<unsigned long long>(
+                             std::chrono::steady_clock::now().time_since_epoch().count());
+        temporaryPath = folder + "/." + name + "." + std::to_string(tag % 100000000ull) + ".tmp";
+        int fd = -1;
+        const int code = OpenDescriptor(temporaryPath, O_WRONLY | O_CREAT | O_EXCL, fd);
+        if (code == UnmappedHostError(EEXIST)) continue;
+        if (code != 0) return code;
+        // The price list keeps the permissions its file had.
+        if (exists && ::fchmod(fd, replaced.st_mode & 07777) != 0) {
+            const int failure = MapError(errno);
+            ::close(fd);
+            ::unlink(temporaryPath.c_str());
+            return failure;
+        }
+        file = fd;
+        return 0;
+    }
+    return UnmappedHostError(EEXIST);
+}
+
+int PutInPlace(const std::string& from, const std::string& path) {
+    if (::rename(from.c_str(), ReplacedPath(path).c_str()) != 0) return MapOpenError(errno, path);
+    return 0;
+}
+
+int RemoveFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return MapOpenError(errno, path);
+    return 0;
 }
 
 }  // namespace marrowick

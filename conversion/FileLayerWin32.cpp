@@ -13,11 +13,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/FileLayer.h"
+#include "conversion/SystemText.h"
 
 namespace marrowick {
 namespace {
@@ -48,15 +51,9 @@ int WidePath(const std::string& path, std::wstring& wide) {
     // A NUL would end the name early and so name another file.
     if (path.find('\0') != std::string::npos) return ERROR_INVALID_NAME;
     if (path.size() > static_cast<std::size_t>(INT_MAX)) return ERROR_FILENAME_EXCED_RANGE;
-    const int length = static_cast<int>(path.size());
-    const int needed =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
-    if (needed <= 0) return LastError();
-    wide.assign(static_cast<std::size_t>(needed), L'\0');
-    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(),
-                              needed) != needed) {
-        return LastError();
-    }
+    std::optional<std::wstring> exactly = WideTextExactly(path);
+    if (!exactly) return ERROR_NO_UNICODE_TRANSLATION;
+    wide = std::move(*exactly);
     return 0;
 }
 
@@ -291,6 +288,59 @@ int CheckWritable(const std::string& path) {
     if (code != ERROR_FILE_NOT_FOUND) return MissingFileOrFolder(path, code);
     // The file is not there: its folder must be.
     return FolderExists(name) ? 0 : ERROR_PATH_NOT_FOUND;
+}
+
+bool IsReplaceable(const std::string& path) {
+    if (path.empty()) return false;
+    FileHandle file = 0;
+    // Opened only to be looked at: no access, every share mode.
+    const int code =
+        Open(path, 0, OPEN_EXISTING, file, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+             FILE_FLAG_BACKUP_SEMANTICS);
+    if (code != 0) return code == ERROR_FILE_NOT_FOUND;
+    // A device such as NUL or CON is written where it is.
+    const bool disk = ::GetFileType(ToHandle(file)) == FILE_TYPE_DISK;
+    ::CloseHandle(ToHandle(file));
+    return disk;
+}
+
+int CreateBeside(const std::string& path, std::string& temporaryPath, FileHandle& file) {
+    std::wstring name;
+    if (const int code = WidePath(path, name); code != 0) return code;
+    std::wstring full;
+    if (!FullName(name, full)) return LastError();
+    static std::atomic<unsigned> made = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned long long tag =
+            static_cast<unsigned long long>(::GetCurrentProcessId()) * 1000003ull +
+            made.fetch_add(1) * 7919ull + ::GetTickCount64();
+        temporaryPath = path + "." + std::to_string(tag % 100000000ull) + ".tmp";
+        const int code = Open(temporaryPath, GENERIC_WRITE, CREATE_NEW, file);
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+        return code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code;
+    }
+    return ERROR_FILE_EXISTS;
+}
+
+int PutInPlace(const std::string& from, const std::string& path) {
+    std::wstring source;
+    std::wstring target;
+    if (const int code = WidePath(from, source); code != 0) return code;
+    if (const int code = WidePath(path, target); code != 0) return code;
+    if (const int code = LongPathAware(source); code != 0) return code;
+    if (const int code = LongPathAware(target); code != 0) return code;
+    if (!::MoveFileExW(source.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return LastError();
+    }
+    return 0;
+}
+
+int RemoveFile(const std::string& path) {
+    std::wstring name;
+    if (const int code = WidePath(path, name); code != 0) return code;
+    if (const int code = LongPathAware(name); code != 0) return code;
+    return ::DeleteFileW(name.c_str()) ? 0 : LastError();
 }
 
 }  // namespace marrowick

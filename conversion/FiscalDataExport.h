@@ -9,16 +9,6 @@
 
 namespace marrowick {
 
-// The bytes a run's reader consumes: the classic value file itself, or the
-// classic rows that the records of a Fiscal Data export stand for.
-class ValueSource : public ByteSource {
-  public:
-    // Raises the failure of the bad record at which an export's rows ended
-    // early, or of an export without records, if any. The run calls it once
-    // the reader has met the end of data.
-    virtual void CheckComplete() {}
-};
-
 // Reads the beginning of the open input `file` and tells a Fiscal Data export
 // from a classic value file:
 // - JSON: the first byte that is not blank (after an optional UTF-8 byte-order
@@ -34,7 +24,9 @@ class ValueSource : public ByteSource {
 //   commas. One that names them split by semicolons, tabs or vertical bars
 //   is refused with ExportError, as is a first line with commas that names
 //   other columns (another data set's download) and an input that begins
-//   with "<" (XML or a web page) where a value file's row cannot begin.
+//   with "<" (XML or a web page) where a value file's row cannot begin. A
+//   first line past 8 KiB with a comma, where no row of a value file could
+//   begin, is refused as too long.
 // Any other input comes back unchanged, block for block, the bytes read here
 // first; a file whose first line ends within its first block meets exactly
 // the reads it always met. Each export record becomes one classic row of 83

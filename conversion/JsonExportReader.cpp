@@ -157,9 +157,9 @@ class ExportEvents {
         return Scalar(std::to_string(value), ScalarKind::Other);
     }
     bool number_unsigned(Json::number_unsigned_t value) {
-        if (Parent() == Place::Meta && metaKey_ == MetaKey::TotalCount) {
+        if (Parent() == Place::Meta && metaKey_ != MetaKey::Other) {
             input_.Value();
-            shape_.totalCount = value;
+            (metaKey_ == MetaKey::TotalCount ? shape_.totalCount : shape_.totalPages) = value;
             return true;
         }
         return Scalar(std::to_string(value), ScalarKind::Other);
@@ -193,7 +193,9 @@ class ExportEvents {
                 }
                 break;
             case Place::Meta:
-                metaKey_ = name == "total-count" ? MetaKey::TotalCount : MetaKey::Other;
+                metaKey_ = name == "total-count"   ? MetaKey::TotalCount
+                           : name == "total-pages" ? MetaKey::TotalPages
+                                                   : MetaKey::Other;
                 break;
             case Place::Links:
                 linksKey_ = name == "next" ? LinksKey::Next : LinksKey::Other;
@@ -221,10 +223,16 @@ class ExportEvents {
 
   private:
     enum class ScalarKind : unsigned char { Null, String, Other };
-    enum class MetaKey : unsigned char { Other, TotalCount };
+    enum class MetaKey : unsigned char { Other, TotalCount, TotalPages };
     enum class LinksKey : unsigned char { Other, Next };
 
     Place Parent() const noexcept { return depth_ == 0 ? Place::Ignored : places_[depth_ - 1]; }
+
+    // A count of meta that is not a whole number counts as none.
+    void ForgetMetaNumber() noexcept {
+        if (metaKey_ == MetaKey::TotalCount) shape_.totalCount.reset();
+        if (metaKey_ == MetaKey::TotalPages) shape_.totalPages.reset();
+    }
 
     // A value in the place the parser is at: the document itself, a member
     // of the top object, a record, a field of a record, or of meta or links.
@@ -244,7 +252,7 @@ class ExportEvents {
                 if (field_ < kRecordFieldCount) cells_[field_] = CellText(text);
                 break;
             case Place::Meta:
-                if (metaKey_ == MetaKey::TotalCount) shape_.totalCount.reset();
+                ForgetMetaNumber();
                 break;
             case Place::Links:
                 if (linksKey_ == LinksKey::Next) {
@@ -280,6 +288,7 @@ class ExportEvents {
                 } else if (member_ == Member::Meta && object) {
                     place = Place::Meta;
                     shape_.totalCount.reset();
+                    shape_.totalPages.reset();
                 } else if (member_ == Member::Links && object) {
                     place = Place::Links;
                     shape_.nextPage = false;
@@ -298,7 +307,7 @@ class ExportEvents {
                 if (field_ < kRecordFieldCount) cells_[field_] = object ? "{...}" : "[...]";
                 break;
             case Place::Meta:
-                if (metaKey_ == MetaKey::TotalCount) shape_.totalCount.reset();
+                ForgetMetaNumber();
                 break;
             case Place::Links:
                 if (linksKey_ == LinksKey::Next) shape_.nextPage = true;

@@ -16,8 +16,10 @@ namespace marrowick {
 struct JsonExportShape {
     // The document is an object with one "data" member, an array.
     bool hasData = false;
-    // Its "meta" member's "total-count", when that is a whole number.
+    // Its "meta" member's "total-count" and "total-pages", when each is a
+    // whole number.
     std::optional<std::uint64_t> totalCount;
+    std::optional<std::uint64_t> totalPages;
     // Its "links" member names a next page.
     bool nextPage = false;
 };

@@ -1,12 +1,10 @@
 // The download part's entry points: the whole download road, with every
 // failure turned into an outcome for the program that loaded the part.
-#include "fetch/DownloadModule.h"
-
 #include <exception>
 #include <new>
 
-#include "conversion/FileLayer.h"
-#include "fetch/FetchError.h"
+#include "download/DownloadInterface.h"
+#include "fetch/DownloadPriceList.h"
 
 #ifdef _WIN32
 #define MARROWICK_DOWNLOAD_EXPORT __declspec(dllexport)
@@ -14,8 +12,8 @@
 #define MARROWICK_DOWNLOAD_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" MARROWICK_DOWNLOAD_EXPORT int marrowick_download_interface() {
-    return marrowick::kDownloadInterface;
+extern "C" MARROWICK_DOWNLOAD_EXPORT const char* marrowick_download_interface() {
+    return MARROWICK_DOWNLOAD_INTERFACE;
 }
 
 extern "C" MARROWICK_DOWNLOAD_EXPORT void marrowick_download_price_list(
@@ -23,7 +21,7 @@ extern "C" MARROWICK_DOWNLOAD_EXPORT void marrowick_download_price_list(
     marrowick::DownloadOutcome* outcome) {
     using marrowick::DownloadOutcome;
     try {
-        marrowick::DownloadPriceList(*request, *options, marrowick::HostFileSystem());
+        outcome->summary = marrowick::DownloadPriceList(*request, *options);
         outcome->kind = DownloadOutcome::Kind::Done;
     } catch (const marrowick::ConversionFailure& failure) {
         outcome->kind = DownloadOutcome::Kind::Failed;

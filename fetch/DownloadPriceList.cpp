@@ -1,10 +1,15 @@
-// Fetch, check, keep, convert: the download road that every front end takes.
+// Check, fetch, keep, convert, put in place: the download road that every
+// front end takes.
 #include "fetch/DownloadPriceList.h"
 
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "conversion/ConvertValueFile.h"
-#include "fetch/DownloadedInputFileSystem.h"
+#include "conversion/FileLayer.h"
+#include "conversion/IntegerText.h"
+#include "conversion/ReplacementFile.h"
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
 #include "fetch/HttpSession.h"
@@ -13,16 +18,37 @@ namespace marrowick {
 namespace {
 
 // A saved download that cannot be written, named as the user gave it.
-[[noreturn]] void CannotSave(const std::string& path, int code) {
-    throw ConversionFailure("The download cannot be saved as '" + (path.empty() ? "-" : path) +
-                                "': " + FileIoMessage(code),
-                            MessageEncoding::Utf8);
+[[noreturn]] void CannotSave(const std::string& path, const std::string& why) {
+    throw ConversionFailure(
+        "The download cannot be saved as '" + (path.empty() ? "-" : path) + "': " + why,
+        MessageEncoding::Utf8);
 }
 
-// The saved download goes through the host file layer, as the price list does.
-void Save(const FetchedValues& values, const std::string& path, FileSystem& host) {
-    FileHandle file = 0;
-    if (const int code = host.OpenForWriting(path, file)) CannotSave(path, code);
+[[noreturn]] void CannotSave(const std::string& path, int code) {
+    CannotSave(path, FileIoMessage(code));
+}
+
+// The output of a run that only checks what it would write.
+class Nowhere final : public FileSystem {
+  public:
+    int OpenForReading(const std::string&, FileHandle&) override { return 5; }
+    int OpenForWriting(const std::string&, FileHandle& file) override {
+        file = 0;
+        return 0;
+    }
+    int Read(FileHandle, char*, std::size_t, std::size_t& count) override {
+        count = 0;
+        return 0;
+    }
+    int Write(FileHandle, const char*, std::size_t) override { return 0; }
+    int Close(FileHandle) override { return 0; }
+    bool IsCharacterDevice(FileHandle) override { return false; }
+};
+
+// The records as JSON into `file`, which it releases; 0 or the code of the
+// first failure.
+int WriteJson(const FetchedValues& values, FileHandle file) {
+    FileSystem& host = HostFileSystem();
     const std::unique_ptr<ByteSource> text = values.JsonText();
     std::array<char, 64 * 1024> piece{};
     int failure = 0;
@@ -36,8 +62,7 @@ void Save(const FetchedValues& values, const std::string& path, FileSystem& host
         }
     }
     const int closed = host.Close(file);
-    if (failure == 0) failure = closed;
-    if (failure != 0) CannotSave(path, failure);
+    return failure != 0 ? failure : closed;
 }
 
 // Ends the download here if it was cancelled meanwhile.
@@ -45,39 +70,97 @@ void StopIfCancelled(const FetchOptions& options) {
     if (options.cancel != nullptr && options.cancel->load()) throw DownloadCancelled();
 }
 
+// The base unit as a run would take it, refused before anything is asked of
+// the server: not a number, or 0, which no price can be divided by (a
+// download always holds values other than 0).
+void CheckBaseUnit(const DownloadRequest& request) {
+    std::int32_t base = 0;
+    try {
+        base = ParseIntegerText(request.baseUnitText);
+    } catch (const IntegerTextError&) {
+        throw IntegerTextError(request.baseUnitText, request.baseUnitEncoding);
+    }
+    if (base == 0) throw PriceArithmeticError("Floating point division by zero");
+}
+
 }  // namespace
 
-void DownloadPriceList(const DownloadRequest& request, const FetchOptions& options,
-                       FileSystem& host) {
+DownloadSummary DownloadPriceList(const DownloadRequest& request, const FetchOptions& options) {
+    // What can be seen before the first request is said before it.
+    CheckBaseUnit(request);
     if (request.saveDownloadPath) {
         const std::string& saved = *request.saveDownloadPath;
         // Two names for one file, as the conversion refuses them.
         if (NameTheSameFile(saved, request.outputPath)) throw FileIoError(32);
         if (const int code = CheckWritable(saved)) CannotSave(saved, code);
     }
+    if (const int code = CheckWritable(request.outputPath)) throw FileIoError(code);
 
     HttpSession session(options);
-    PeriodRange period = request.period;
-    if (period.IsLatest()) {
-        period.first = period.last = LatestRedemptionPeriod(session);
-        if (request.fetching) request.fetching(period.first);
-    }
-    const FetchedValues values = FetchRedemptionValues(period, session);
+    const FetchedValues values =
+        FetchRedemptionValues(request.period, session, {request.fetching, request.warning});
     StopIfCancelled(options);
 
-    // Every record and price, the base unit included, is checked by a run
-    // that writes nowhere, so that the output is opened only for a run that
-    // gets to its end.
-    DownloadedInputFileSystem check(values, host, DownloadedInputFileSystem::Output::Discarded);
-    ConvertValueFile("", request.outputPath, request.baseUnitText, check, request.baseUnitEncoding,
-                     request.format);
+    FileSystem& host = HostFileSystem();
+    const auto convert = [&](FileSystem& files, FileHandle output) {
+        return ConvertRows(*values.Rows(options.cancel), files, output, request.baseUnitText,
+                           request.baseUnitEncoding, request.format);
+    };
+    DownloadSummary summary;
+    const std::vector<Period> periods = values.Periods();
+    summary.first = periods.front();
+    summary.last = periods.back();
+
+    // Each file is written beside itself and put in place at the end; one
+    // that cannot be (standard output, a device) is written last, after a
+    // run to nowhere has priced every row.
+    std::optional<ReplacementFile> list;
+    if (IsReplaceable(request.outputPath)) {
+        list.emplace(request.outputPath);
+        summary.prices = convert(host, list->TakeHandle());
+    } else {
+        Nowhere nowhere;
+        summary.prices = convert(nowhere, 0);
+    }
+    std::optional<ReplacementFile> save;
+    if (request.saveDownloadPath) {
+        const std::string& path = *request.saveDownloadPath;
+        if (IsReplaceable(path)) {
+            try {
+                save.emplace(path);
+            } catch (const FileIoError& failure) {
+                CannotSave(path, failure.Message());
+            }
+            if (const int code = WriteJson(values, save->TakeHandle())) CannotSave(path, code);
+        }
+    }
 
     // The last point at which a cancel leaves everything as it was.
     StopIfCancelled(options);
-    if (request.saveDownloadPath) Save(values, *request.saveDownloadPath, host);
-    DownloadedInputFileSystem files(values, host);
-    ConvertValueFile("", request.outputPath, request.baseUnitText, files, request.baseUnitEncoding,
-                     request.format);
+    if (request.saveDownloadPath) {
+        const std::string& path = *request.saveDownloadPath;
+        if (save) {
+            try {
+                save->PutInPlace();
+            } catch (const FileIoError& failure) {
+                CannotSave(path, failure.Message());
+            }
+        } else {
+            FileHandle file = 0;
+            if (const int code = host.OpenForWriting(path, file)) CannotSave(path, code);
+            if (const int code = WriteJson(values, file)) CannotSave(path, code);
+        }
+    }
+    if (list) {
+        list->PutInPlace();
+    } else {
+        FileHandle output = 0;
+        if (const int code = host.OpenForWriting(request.outputPath, output)) {
+            throw FileIoError(code);
+        }
+        convert(host, output);
+    }
+    return summary;
 }
 
 }  // namespace marrowick

@@ -2,7 +2,6 @@
 
 // The failure of a download from the Fiscal Data API.
 
-#include <exception>
 #include <string>
 
 #include "conversion/Failures.h"
@@ -16,13 +15,6 @@ class FetchError : public ConversionFailure {
   public:
     explicit FetchError(std::string message)
         : ConversionFailure(std::move(message), MessageEncoding::Utf8) {}
-};
-
-// A download that the user cancelled: it ends the download without a
-// message, and nothing is written.
-class DownloadCancelled : public std::exception {
-  public:
-    const char* what() const noexcept override { return "The download was cancelled"; }
 };
 
 }  // namespace marrowick

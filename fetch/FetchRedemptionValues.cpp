@@ -2,13 +2,13 @@
 // stream into the records alone, then checked as a whole.
 #include "fetch/FetchRedemptionValues.h"
 
-#include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <unordered_set>
 
 #include "conversion/JsonExportReader.h"
+#include "download/DownloadInterface.h"
 #include "fetch/FetchError.h"
 
 namespace marrowick {
@@ -146,69 +146,79 @@ bool IsDigits(const std::optional<std::string>& text) {
 }
 
 // A record's period as its own year and month fields give it, when they are
-// as the data set writes them; 0 otherwise (the conversion names the field).
-unsigned OwnPeriod(const ExportCells& cells) {
+// as the data set writes them; nothing otherwise (the conversion names the
+// field).
+std::optional<Period> OwnPeriod(const ExportCells& cells) {
     if (!IsDigits(cells[kRedemptionYear]) || cells[kRedemptionYear]->size() != 4 ||
         !IsDigits(cells[kRedemptionMonth]) || cells[kRedemptionMonth]->size() > 2)
-        return 0;
-    return static_cast<unsigned>(std::stoul(*cells[kRedemptionYear]) * 100 +
-                                 std::stoul(*cells[kRedemptionMonth]));
+        return std::nullopt;
+    const int month = std::stoi(*cells[kRedemptionMonth]);
+    if (month < 1 || month > 12) return std::nullopt;
+    return Period(std::stoi(*cells[kRedemptionYear]), month);
 }
 
-std::string PeriodText(unsigned period) {
-    const std::string month = std::to_string(period % 100);
-    return std::to_string(period / 100) + "-" + (month.size() == 1 ? "0" : "") + month;
-}
-
-}  // namespace
-
-std::string LatestRedemptionPeriod(HttpSession& session) {
+// The one period of the first record of an answer sorted by `sort`.
+Period EndPeriod(HttpSession& session, const char* sort) {
     std::optional<std::string> period;
     bool first = true;
     ReadPage(session,
              DataSetUrl(session.Options().apiBase,
-                        "fields=redemp_period&sort=-redemp_period&page%5Bsize%5D=1"),
+                        std::string("fields=redemp_period&sort=") + sort + "&page%5Bsize%5D=1"),
              [&](const ExportCells& cells) {
                  if (first) period = cells[kPeriod];
                  first = false;
              });
     if (first) throw FetchError("The server publishes no savings bond values");
-    if (!period || !IsRedemptionPeriod(*period)) NotTheDataSet();
-    return *period;
+    const std::optional<Period> parsed = Period::Parse(period.value_or(""));
+    if (!parsed) NotTheDataSet();
+    return *parsed;
 }
 
-// The filter of the range's months, ready to go before the rest of a query.
-std::string Filter(const PeriodRange& range) {
-    if (!range.first.empty() && range.first == range.last) {
-        return "filter=redemp_period:eq:" + range.first + "&";
-    }
+// The filter of the months from `first` to `last` (either open), ready to go
+// before the rest of a query.
+std::string Filter(const std::optional<Period>& first, const std::optional<Period>& last) {
+    if (first && last && *first == *last) return "filter=redemp_period:eq:" + first->Text() + "&";
     std::string filter;
-    if (!range.first.empty()) filter += "redemp_period:gte:" + range.first;
-    if (!range.last.empty()) {
-        filter += (filter.empty() ? "" : ",") + ("redemp_period:lte:" + range.last);
-    }
+    if (first) filter += "redemp_period:gte:" + first->Text();
+    if (last) filter += (filter.empty() ? "" : ",") + ("redemp_period:lte:" + last->Text());
     return filter.empty() ? std::string() : "filter=" + filter + "&";
 }
 
-FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& session) {
+// "2023-03", or "2023-03 to 2023-06".
+std::string MonthsText(Period first, Period last) {
+    return first == last ? first.Text() : first.Text() + " to " + last.Text();
+}
+
+// Every record of the months from `first` to `last` (either open), page by
+// page, in the data set's own order.
+FetchedValues FetchPages(const std::optional<Period>& first, const std::optional<Period>& last,
+                         const PeriodRange& asked, HttpSession& session) {
     const FetchOptions& options = session.Options();
-    const unsigned first = range.first.empty() ? 0 : PeriodNumber(range.first);
-    const unsigned last = range.last.empty() ? UINT_MAX : PeriodNumber(range.last);
     // The data set's own order, so that pages split one order and no record
     // falls between two of them.
-    const std::string query = Filter(range) + "sort=redemp_period,src_line_nbr&page%5Bsize%5D=" +
-                              std::to_string(options.pageSize) + "&page%5Bnumber%5D=";
+    const std::string query =
+        Filter(first, last) +
+        "sort=redemp_period,src_line_nbr&page%5Bsize%5D=" + std::to_string(options.pageSize) +
+        "&page%5Bnumber%5D=";
     FetchedValues values;
     std::uint64_t total = 0;
+    std::uint64_t onThisPage = 0;
     const auto record = [&](const ExportCells& cells) {
-        const unsigned filed = PeriodNumber(cells[kPeriod].value_or(""));
-        if (filed == 0 || !IsDigits(cells[kLineNumber])) NotTheDataSet();
-        const unsigned own = OwnPeriod(cells);
-        const auto asked = [&](unsigned period) { return period >= first && period <= last; };
-        if (!asked(filed) || (own != 0 && own != filed)) {
+        const std::optional<Period> filed = Period::Parse(cells[kPeriod].value_or(""));
+        if (!filed || !IsDigits(cells[kLineNumber])) NotTheDataSet();
+        const std::optional<Period> own = OwnPeriod(cells);
+        const auto wanted = [&](Period period) {
+            return (!first || period >= *first) && (!last || period <= *last);
+        };
+        if (!wanted(*filed) || (own && *own != *filed)) {
             throw FetchError("The server sent values for " +
-                             PeriodText(!asked(filed) ? filed : own) +
+                             (!wanted(*filed) ? filed : own)->Text() +
                              ", which were not asked for");
+        }
+        // Refused as it comes, not kept: a page of millions would fill memory.
+        if (++onThisPage > options.pageSize) {
+            throw FetchError("The server sent more than " + std::to_string(options.pageSize) +
+                             " records on one page, more than were asked for");
         }
         // Records beyond the total of the first page are refused as they
         // come, not kept.
@@ -222,6 +232,7 @@ FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& sessi
                              " pages; it sends too few records a page");
         }
         const std::size_t before = values.Size();
+        onThisPage = 0;
         if (number == 1) total = UINT64_MAX;
         const JsonExportShape page =
             ReadPage(session, DataSetUrl(options.apiBase, query + std::to_string(number)), record);
@@ -229,18 +240,23 @@ FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& sessi
         if (number == 1) {
             total = pageTotal;
             if (total == 0 && values.Size() == 0) {
-                if (range.first.empty() && range.last.empty()) {
+                if (!asked.first && !asked.last) {
                     throw FetchError("The server publishes no savings bond values");
                 }
                 throw FetchError("No savings bond values are published " +
-                                 std::string(range.first == range.last ? "for " : "from ") +
-                                 range.Text());
+                                 std::string(asked.first == asked.last ? "for " : "from ") +
+                                 asked.Text());
             }
             // More than the pages allowed can hold is no answer to wait for.
             if (total > options.maxPages * options.pageSize) {
                 throw FetchError("The server announced " + std::to_string(total) +
                                  " records, more than " + std::to_string(options.maxPages) +
                                  " pages of " + std::to_string(options.pageSize) + " hold");
+            }
+            if (page.totalPages && *page.totalPages > options.maxPages) {
+                throw FetchError("The server's answer needs more than " +
+                                 std::to_string(options.maxPages) +
+                                 " pages; it sends too few records a page");
             }
         } else if (pageTotal != total) {
             DoesNotAddUp(total, "on its first page and " + std::to_string(pageTotal) + " on page " +
@@ -266,6 +282,66 @@ FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& sessi
                              " issued in " + cells[kIssueYear].value_or("") + " for " +
                              cells[kPeriod].value_or("") + " twice");
         }
+    }
+    return values;
+}
+
+[[noreturn]] void MonthMissing(Period month) {
+    throw FetchError("The server sent no values for " + month.Text() +
+                     ", though it publishes the months around it; download it again later");
+}
+
+}  // namespace
+
+Period NewestRedemptionPeriod(HttpSession& session) { return EndPeriod(session, "-redemp_period"); }
+
+Period OldestRedemptionPeriod(HttpSession& session) { return EndPeriod(session, "redemp_period"); }
+
+FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& session,
+                                    const FetchNotices& notices) {
+    const auto tell = [&](const PeriodRange& months) {
+        if (notices.fetching) notices.fetching(months.Text());
+    };
+    // One month asked for by name: its records, or none published.
+    if (range.first && range.last && *range.first == *range.last) {
+        return FetchPages(range.first, range.last, range, session);
+    }
+    const Period newest = NewestRedemptionPeriod(session);
+    if (range.latest) {
+        tell(PeriodRange::Between(newest, newest));
+        return FetchPages(newest, newest, PeriodRange::Between(newest, newest), session);
+    }
+    // Nothing after the newest month: a server that sends such records is
+    // refused as sending what was not asked for.
+    const Period last = range.last ? std::min(*range.last, newest) : newest;
+    if (range.first && *range.first > last) {
+        throw FetchError("No savings bond values are published from " + range.Text() +
+                         "; the newest month published is " + newest.Text());
+    }
+    tell(PeriodRange::Between(range.first, last));
+    FetchedValues values = FetchPages(range.first, last, range, session);
+
+    const std::vector<Period> periods = values.Periods();
+    for (std::size_t i = 1; i < periods.size(); ++i) {
+        if (periods[i] != periods[i - 1].Next()) MonthMissing(periods[i - 1].Next());
+    }
+    if (periods.back() < last) MonthMissing(periods.back().Next());
+    // Months asked for before the first the answer holds: not published yet
+    // then, or missing.
+    if (range.first && periods.front() > *range.first) {
+        const Period oldest = OldestRedemptionPeriod(session);
+        if (oldest <= *range.first) MonthMissing(*range.first);
+        if (periods.front() > oldest) MonthMissing(oldest);
+        if (notices.warning) {
+            notices.warning("The server publishes no values before " + oldest.Text() +
+                            "; the price list leaves out " +
+                            MonthsText(*range.first, oldest.Previous()));
+        }
+    }
+    if (range.last && *range.last > newest && notices.warning) {
+        notices.warning("The server publishes no values after " + newest.Text() +
+                        " yet; the price list leaves out " +
+                        MonthsText(newest.Next(), *range.last));
     }
     return values;
 }

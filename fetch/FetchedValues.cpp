@@ -7,6 +7,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "download/DownloadInterface.h"
+
 namespace marrowick {
 namespace {
 
@@ -119,19 +121,34 @@ class JsonTextSource final : public ByteSource {
     bool ended_ = false;
 };
 
-}  // namespace
+// The classic rows of the records, one per read, made as the run reads them.
+class RowsOfRecords final : public ExportRows {
+  public:
+    RowsOfRecords(const FetchedValues& values, const std::atomic<bool>* cancel)
+        : values_(values), rules_(DataSetFieldNames()), cancel_(cancel) {}
 
-unsigned PeriodNumber(const std::string& text) {
-    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-    if (text.size() != 7 || text[4] != '-') return 0;
-    for (const std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u}) {
-        if (!digit(i)) return 0;
+  protected:
+    int NextRow(std::string& row, bool& found) override {
+        // Writing a whole history takes seconds: a cancel is heard meanwhile.
+        if (cancel_ != nullptr && cancel_->load()) throw DownloadCancelled();
+        found = next_ < values_.Size();
+        if (found) row = rules_.Row(values_.At(next_++));
+        return 0;
     }
-    const auto value = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
-    const unsigned month = value(5) * 10 + value(6);
-    if (month < 1 || month > 12) return 0;
-    return (value(0) * 1000 + value(1) * 100 + value(2) * 10 + value(3)) * 100 + month;
+
+  private:
+    const FetchedValues& values_;
+    ExportRowRules rules_;
+    const std::atomic<bool>* cancel_;
+    std::size_t next_ = 0;
+};
+
+// The period of a record's redemp_period, which the download has checked.
+std::optional<Period> PeriodOf(const ExportCells& cells) {
+    return Period::Parse(cells[kPeriod].value_or(""));
 }
+
+}  // namespace
 
 void FetchedValues::Add(const ExportCells& cells) {
     std::string packed;
@@ -152,7 +169,7 @@ ExportCells FetchedValues::At(std::size_t index) const { return Unpack(records_[
 
 void FetchedValues::Sort() {
     struct Key {
-        unsigned period;
+        int period;
         std::uint64_t line;
         std::size_t index;
     };
@@ -160,8 +177,8 @@ void FetchedValues::Sort() {
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
         const ExportCells cells = At(i);
-        keys.push_back(
-            {PeriodNumber(cells[kPeriod].value_or("")), LineNumber(cells[kLineNumber]), i});
+        const std::optional<Period> period = PeriodOf(cells);
+        keys.push_back({period ? period->Number() : 0, LineNumber(cells[kLineNumber]), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         return a.period != b.period ? a.period < b.period : a.line < b.line;
@@ -170,6 +187,21 @@ void FetchedValues::Sort() {
     sorted.reserve(records_.size());
     for (const Key& key : keys) sorted.push_back(std::move(records_[key.index]));
     records_ = std::move(sorted);
+}
+
+std::vector<Period> FetchedValues::Periods() const {
+    std::vector<Period> periods;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const std::optional<Period> period = PeriodOf(At(i));
+        if (period && (periods.empty() || periods.back() != *period)) periods.push_back(*period);
+    }
+    std::sort(periods.begin(), periods.end());
+    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+    return periods;
+}
+
+std::unique_ptr<ValueSource> FetchedValues::Rows(const std::atomic<bool>* cancel) const {
+    return std::make_unique<RowsOfRecords>(*this, cancel);
 }
 
 std::unique_ptr<ByteSource> FetchedValues::JsonText() const {

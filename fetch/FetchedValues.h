@@ -3,13 +3,16 @@
 // The records of a download, kept compactly until they are checked, saved
 // and converted.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/ByteSource.h"
 #include "conversion/ExportRecord.h"
+#include "conversion/Period.h"
 
 namespace marrowick {
 
@@ -26,6 +29,15 @@ class FetchedValues {
     // number in the data set (src_line_nbr), whatever order they came in.
     // Records must have both fields as their texts' numbers.
     void Sort();
+    // The periods of the records, oldest first, each once.
+    std::vector<Period> Periods() const;
+
+    // The classic rows that the records stand for, in their order, as a run
+    // reads them: each record checked by the rules of an export's (the first
+    // bad one ends the rows, and the run then fails naming it). A set
+    // `cancel` ends the rows with DownloadCancelled. The values must outlive
+    // the source.
+    std::unique_ptr<ValueSource> Rows(const std::atomic<bool>* cancel = nullptr) const;
 
     // The records as one JSON document of the data set, as a whole download
     // of it reads: {"data": the records in their order, "meta": their
@@ -36,8 +48,5 @@ class FetchedValues {
   private:
     std::vector<std::string> records_;
 };
-
-// "2023-05" as 202305; 0 for a text that is not a period.
-unsigned PeriodNumber(const std::string& text);
 
 }  // namespace marrowick

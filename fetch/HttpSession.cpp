@@ -103,13 +103,22 @@ class Url {
     CURLU* url_;
 };
 
-std::string QuotedUrl(std::string url) {
-    if (url.size() > kQuotedUrlLimit) url = url.substr(0, kQuotedUrlLimit - 3) + "...";
-    return url;
-}
-
 bool IsRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// `text` (libcurl's words on a failed request, which may quote its
+// address) with the password of `url`, if it has one, written as "***".
+std::string WithoutPassword(std::string text, const std::string& url) {
+    Url parsed;
+    if (parsed.Set(CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return text;
+    const std::optional<std::string> password = parsed.Get(CURLUPART_PASSWORD);
+    if (!password || password->empty()) return text;
+    for (std::size_t at = text.find(*password); at != std::string::npos;
+         at = text.find(*password, at + 3)) {
+        text.replace(at, password->size(), "***");
+    }
+    return text;
 }
 
 // The multi handle that runs one transfer, so that it can be watched while
@@ -162,6 +171,28 @@ void Pause(milliseconds pause, const std::atomic<bool>* cancel) {
 
 }  // namespace
 
+std::string QuotedUrl(std::string_view url) {
+    std::string text(url);
+    // scheme://user:password@host...: the password never reaches a message.
+    const std::size_t start = text.find("://");
+    if (start != std::string::npos) {
+        const std::size_t authorityEnd =
+            std::min(text.find_first_of("/?#", start + 3), text.size());
+        const std::size_t at = text.rfind('@', authorityEnd);
+        if (at != std::string::npos && at > start) {
+            const std::size_t colon = text.find(':', start + 3);
+            if (colon != std::string::npos && colon < at)
+                text.replace(colon + 1, at - colon - 1, "***");
+        }
+    }
+    if (text.size() > kQuotedUrlLimit) {
+        std::size_t cut = kQuotedUrlLimit - 3;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut) + "...";
+    }
+    return text;
+}
+
 std::string ByteCountText(std::size_t bytes) {
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
@@ -192,6 +223,8 @@ std::string DataSetUrl(std::string_view apiBase, std::string_view query) {
     }
     std::string path = url.Get(CURLUPART_PATH).value_or("/");
     while (path.ends_with('/')) path.pop_back();
+    // The endpoint's own address pasted as the API's stands for the API.
+    if (path.ends_with(kDataSetPath)) path.resize(path.size() - kDataSetPath.size());
     path += kDataSetPath;
     const std::optional<std::string> ownQuery = url.Get(CURLUPART_QUERY);
     if (url.Set(CURLUPART_PATH, path.c_str()) != CURLUE_OK ||
@@ -252,10 +285,22 @@ HttpAnswer HttpSession::Get(const std::string& url) {
                 ? parsed.Get(CURLUPART_SCHEME)
                 : std::nullopt;
         if (scheme != "https") {
-            throw FetchError(
-                "The server redirected the download to an unencrypted address, which is "
-                "refused: " +
-                QuotedUrl(next));
+            // Said as what it is: a plain web address, another protocol, or
+            // no address at all.
+            if (!scheme) {
+                throw FetchError(
+                    "The server redirected the download to something that is not a web "
+                    "address, which is refused: " +
+                    QuotedUrl(next));
+            }
+            if (*scheme == "http") {
+                throw FetchError(
+                    "The server redirected the download to an unencrypted address, which is "
+                    "refused: " +
+                    QuotedUrl(next));
+            }
+            throw FetchError("The server redirected the download to a " + *scheme +
+                             ": address, which is refused: " + QuotedUrl(next));
         }
         if (redirects == kMaxRedirects) {
             throw FetchError("The server redirected the download more than " +
@@ -333,8 +378,8 @@ HttpAnswer HttpSession::Request(const std::string& url) {
             throw FetchError("The server's answers are larger than " +
                              ByteCountText(options_.maxBytes) + " together");
         }
-        const std::string why =
-            handle.reason[0] != '\0' ? handle.reason : curl_easy_strerror(result);
+        const std::string why = WithoutPassword(
+            handle.reason[0] != '\0' ? handle.reason : curl_easy_strerror(result), url);
         switch (result) {
             case CURLE_COULDNT_RESOLVE_PROXY:
             case CURLE_COULDNT_RESOLVE_HOST:

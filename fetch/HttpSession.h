@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fetch/FetchOptions.h"
+#include "download/DownloadInterface.h"
 
 namespace marrowick {
 
@@ -20,8 +20,13 @@ struct HttpAnswer {
 
 // The address of the data set's endpoint below `apiBase` with `query`
 // (already encoded) after any query the base has; its fragment is dropped.
-// Throws FetchError when `apiBase` is not an http:// or https:// address.
+// A base that already ends in the endpoint's path stands for the API above
+// it. Throws FetchError when `apiBase` is not an http:// or https:// address.
 std::string DataSetUrl(std::string_view apiBase, std::string_view query);
+
+// `url` as a message quotes it: a password in it written as "***", and cut
+// to a readable length.
+std::string QuotedUrl(std::string_view url);
 
 // One download's requests (libcurl reuses the connection between pages).
 // HTTPS is verified against the system's certificates, the usual proxy

@@ -4,60 +4,72 @@
 
 #include <QButtonGroup>
 #include <QDate>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 
-#include "fetch/DownloadPart.h"
-#include "fetch/FetchError.h"
+#include "conversion/Period.h"
+#include "download/DownloadPart.h"
 #include "ui/WindowFrame.h"
 
 namespace marrowick {
 namespace {
 
-// The first month the data set holds.
-const QDate kFirstPublished{1992, 1, 1};
-
-QDateEdit* MakeMonthPicker(QWidget* parent) {
-    auto* picker = new QDateEdit(parent);
-    // Year and month in the API's own form, whatever the user's locale.
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM"));
-    const QDate today = QDate::currentDate();
-    picker->setDateRange(kFirstPublished, QDate(today.year(), today.month(), 1));
-    picker->setDate(QDate(today.year(), today.month(), 1).addMonths(-1));
-    return picker;
+// A field for a month as the data set names it. Only what can become one is
+// taken while typing; a typed month is never completed or changed.
+QLineEdit* MakeMonthField(QWidget* parent, const QDate& month) {
+    auto* field = new QLineEdit(month.toString(QStringLiteral("yyyy-MM")), parent);
+    field->setPlaceholderText(QStringLiteral("YYYY-MM"));
+    field->setMaxLength(7);
+    field->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,4}(-[0-9]{0,2})?")), field));
+    // Six digits and a dash, with room to spare in any font and style.
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000-0000")) +
+                         2 * field->fontMetrics().height());
+    return field;
 }
 
-std::string MonthText(const QDateEdit& picker) {
-    return picker.date().toString(QStringLiteral("yyyy-MM")).toStdString();
+std::optional<Period> MonthOf(const QLineEdit& field) {
+    return Period::Parse(field.text().toStdString());
 }
 
 }  // namespace
 
 TDownloadDialog::TDownloadDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Download values"));
+    const QDate today = QDate::currentDate();
+    const QDate thisMonth(today.year(), today.month(), 1);
     LatestMonth = new QRadioButton(QStringLiteral("The latest month"), this);
     OneMonth = new QRadioButton(QStringLiteral("One month:"), this);
-    Month = MakeMonthPicker(this);
+    Month = MakeMonthField(this, thisMonth.addMonths(-1));
     FromMonth = new QRadioButton(QStringLiteral("Every month from"), this);
-    FirstMonth = MakeMonthPicker(this);
-    FirstMonth->setDate(QDate(2019, 1, 1));
+    FirstMonth = MakeMonthField(this, QDate(2019, 1, 1));
     AllMonths = new QRadioButton(QStringLiteral("Every month published"), this);
+    Problem = new QLabel(this);
+    Problem->setWordWrap(true);
+    QPalette warning = Problem->palette();
+    warning.setColor(QPalette::WindowText, QColor(170, 0, 0));
+    Problem->setPalette(warning);
+    Problem->hide();
     LatestMonth->setChecked(true);
 
     auto* choices = new QButtonGroup(this);
     for (QRadioButton* choice : {LatestMonth, OneMonth, FromMonth, AllMonths}) {
         choices->addButton(choice);
     }
-    // A month picker counts only with its own choice.
+    // A month field counts only with its own choice.
     Month->setEnabled(false);
     FirstMonth->setEnabled(false);
     connect(OneMonth, &QRadioButton::toggled, Month, &QWidget::setEnabled);
@@ -72,23 +84,62 @@ TDownloadDialog::TDownloadDialog(QWidget* parent) : QDialog(parent) {
     grid->addWidget(new QLabel(QStringLiteral("to the latest"), this), 2, 2);
     grid->addWidget(AllMonths, 3, 0, 1, 3);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TDownloadDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(Problem);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-PeriodRange TDownloadDialog::Period() const {
-    if (OneMonth->isChecked()) return {MonthText(*Month), MonthText(*Month)};
-    if (FromMonth->isChecked()) return {MonthText(*FirstMonth), std::string()};
-    if (AllMonths->isChecked()) return {};
-    return {"latest", "latest"};
+void TDownloadDialog::accept() {
+    QLineEdit* field = OneMonth->isChecked()    ? Month
+                       : FromMonth->isChecked() ? FirstMonth
+                                                : nullptr;
+    if (field != nullptr && !MonthOf(*field)) {
+        // Said where the user looks, without a box of its own.
+        Problem->setText(QStringLiteral("'%1' is not a month: type it as YYYY-MM, for example "
+                                        "2021-07.")
+                             .arg(field->text()));
+        Problem->show();
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
+    Problem->hide();
+    QDialog::accept();
 }
 
-void RunDownload(QWidget* parent, const DownloadRequest& request, FetchOptions options,
-                 std::atomic<bool>& cancel) {
+PeriodRange TDownloadDialog::Period() const {
+    if (OneMonth->isChecked()) return PeriodRange::Between(MonthOf(*Month), MonthOf(*Month));
+    if (FromMonth->isChecked()) return PeriodRange::Between(MonthOf(*FirstMonth), std::nullopt);
+    if (AllMonths->isChecked()) return {};
+    return PeriodRange::Latest();
+}
+
+QString DownloadResultText(const DownloadResult& result, const QString& fileName) {
+    const DownloadSummary& summary = result.summary;
+    QString months;
+    if (summary.first && summary.last) {
+        months = QString::fromStdString(summary.first->Text());
+        if (*summary.first != *summary.last) {
+            months += QStringLiteral(" to ") + QString::fromStdString(summary.last->Text());
+        }
+    }
+    QString text =
+        QStringLiteral("Saved %1: %2 prices in %3.")
+            .arg(months,
+                 QLocale(QLocale::English).toString(static_cast<qulonglong>(summary.prices)),
+                 fileName);
+    for (const std::string& warning : result.warnings) {
+        text += QStringLiteral("\n") + QString::fromStdString(warning) + QStringLiteral(".");
+    }
+    return text;
+}
+
+std::optional<DownloadResult> RunDownload(QWidget* parent, const DownloadRequest& request,
+                                          FetchOptions options, std::atomic<bool>& cancel) {
     QProgressDialog progress(parent);
     progress.setWindowTitle(QStringLiteral("Download values"));
     progress.setWindowModality(Qt::ApplicationModal);
@@ -99,9 +150,7 @@ void RunDownload(QWidget* parent, const DownloadRequest& request, FetchOptions o
     progress.setMinimumDuration(std::numeric_limits<int>::max());
     // No total before the first page.
     progress.setRange(0, 0);
-    const QString months = request.period.IsLatest()
-                               ? QStringLiteral("the latest month")
-                               : QString::fromStdString(request.period.Text());
+    const QString months = QString::fromStdString(request.period.Text());
     progress.setLabelText(QStringLiteral("Fetching %1 \u2026").arg(months));
     // Its Cancel button, its close button, and Esc.
     QObject::connect(&progress, &QProgressDialog::canceled, [&cancel] { cancel = true; });
@@ -136,11 +185,18 @@ void RunDownload(QWidget* parent, const DownloadRequest& request, FetchOptions o
             Qt::QueuedConnection);
     };
 
+    DownloadResult result;
+    std::mutex warnings;
+    download.warning = [&](const std::string& warning) {
+        const std::lock_guard lock(warnings);
+        result.warnings.push_back(warning);
+    };
+
     QEventLoop loop;
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            DownloadThroughPart(download, options);
+            result.summary = DownloadThroughPart(download, options);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -153,12 +209,13 @@ void RunDownload(QWidget* parent, const DownloadRequest& request, FetchOptions o
     // stops within a tenth of a second.
     cancel = true;
     worker.join();
-    if (!failure) return;
+    if (!failure) return result;
     try {
         std::rethrow_exception(failure);
     } catch (const DownloadCancelled&) {
         // Cancelled: nothing written, nothing to say.
     }
+    return std::nullopt;
 }
 
 }  // namespace marrowick

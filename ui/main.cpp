@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -25,7 +26,8 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
-#include "conversion/SystemCodePage.h"
+#include "conversion/SystemText.h"
+#include "download/DownloadPart.h"
 #include "ui/Download.h"
 #include "ui/Help.h"
 #include "ui/ShellRules.h"
@@ -282,15 +284,10 @@ bool TForm1::ChooseSaveFile(QString& path) {
 
 namespace {
 
-// The base unit of the box in the system's code page, as a value file's
-// bytes read; a character it lacks is not guessed at: the UTF-8 text goes
-// instead, and the conversion refuses it quoted as typed.
-std::pair<std::string, MessageEncoding> BaseUnitOf(const QComboBox& box) {
-    const std::string typed = box.currentText().toStdString();
-    if (std::optional<std::string> narrow = SystemCodePageText(typed)) {
-        return {std::move(*narrow), MessageEncoding::SystemCodePage};
-    }
-    return {typed, MessageEncoding::Utf8};
+// The base unit of the box as the conversion takes it, as the command line
+// hands it over too.
+BaseUnitText BaseUnitOf(const QComboBox& box) {
+    return BaseUnitAsTyped(box.currentText().toStdString());
 }
 
 }  // namespace
@@ -302,13 +299,15 @@ void TForm1::Button1Click() {
     if (!ChooseSaveFile(output)) return;
 
     const WaitCursor waiting;
-    const auto [baseUnit, encoding] = BaseUnitOf(*ComboBox1);
+    const BaseUnitText base = BaseUnitOf(*ComboBox1);
     PriceListFormat format;
     format.program = lastSaveProgram_;
-    ConvertValueFile(PathBytes(input), PathBytes(output), baseUnit, files_, encoding, format);
+    ConvertValueFile(PathBytes(input), PathBytes(output), base.text, files_, base.encoding, format);
 }
 
 void TForm1::Button2Click() {
+    // A missing download part is said before anything is asked.
+    LoadDownloadPart();
     if (!DownloadDialog1) DownloadDialog1 = new TDownloadDialog(this);
     PlaceDialog(*DownloadDialog1, *this);
     if (DownloadDialog1->exec() != QDialog::Accepted) return;
@@ -318,22 +317,34 @@ void TForm1::Button2Click() {
     DownloadRequest request;
     request.period = DownloadDialog1->Period();
     request.outputPath = PathBytes(output);
-    std::tie(request.baseUnitText, request.baseUnitEncoding) = BaseUnitOf(*ComboBox1);
+    const BaseUnitText base = BaseUnitOf(*ComboBox1);
+    request.baseUnitText = base.text;
+    request.baseUnitEncoding = base.encoding;
     request.format.program = lastSaveProgram_;
     FetchOptions options;
     // A mirror or proxy with the same interface (and the tests' local server).
-    if (const QString base = qEnvironmentVariable("MARROWICK_API_BASE"); !base.isEmpty()) {
-        options.apiBase = base.toStdString();
+    if (const QString api = qEnvironmentVariable("MARROWICK_API_BASE"); !api.isEmpty()) {
+        options.apiBase = api.toStdString();
     }
     std::atomic<bool> cancel = false;
     downloadCancel_ = &cancel;
+    std::optional<DownloadResult> result;
     try {
-        RunDownload(this, request, options, cancel);
+        result = RunDownload(this, request, options, cancel);
     } catch (...) {
         downloadCancel_ = nullptr;
         throw;
     }
     downloadCancel_ = nullptr;
+    // Said at once, so that a wrong month or a short history is seen.
+    if (result && isVisible()) {
+        QMessageBox box(QMessageBox::Information, ApplicationTitle(),
+                        DownloadResultText(*result, QFileInfo(output).fileName()), QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        PlaceDialog(box, *this);
+        box.exec();
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

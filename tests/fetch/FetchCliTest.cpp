@@ -3,6 +3,7 @@
 // download leaves the output as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -232,16 +233,16 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
          {},
          0,
          "2031-01..2031-06",
-         "No savings bond values are published from 2031-01 to 2031-06.\n"},
+         "No savings bond values are published from 2031-01 to 2031-06; the newest month "
+         "published is 2023-05.\n"},
         {"WrongTotal",
          {},
          1,
          "2023-05",
          "The download does not add up: the server announced 115 records and sent 114.\n"},
-        // Everything arrived, but the price list cannot be made: it is
-        // checked whole before the output is opened.
-        {"BadBaseUnit", {}, 0, "2023-05", "'abc' is not a valid integer value.\n", "abc"},
-        {"ZeroBaseUnit", {}, 0, "2023-05", "Floating point division by zero.\n", "0"},
+        // A base unit that cannot price is refused before the first request.
+        {"BadBaseUnit", {}, 0, "all", "'abc' is not a valid integer value.\n", "abc"},
+        {"ZeroBaseUnit", {}, 0, "all", "Floating point division by zero.\n", "0"},
         // Text from the server shows its control characters written out.
         {"BadRecord",
          {Fault::HostileRecord},
@@ -281,6 +282,16 @@ TEST_F(FetchCli, AFailedDownloadLeavesTheOutputAndSavesNothing) {
         }
         EXPECT_EQ(ReadFile(output), "the old price list\r\n") << c.name;
         EXPECT_FALSE(fs::exists(saved)) << c.name;
+        // Nothing written beside them is left behind.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            left.push_back(entry.path().filename().string());
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"prices.csv", "stderr"})) << c.name;
+        if (std::string_view(c.name).ends_with("BaseUnit")) {
+            EXPECT_TRUE(server.Targets().empty()) << c.name;
+        }
     }
     // An output that does not exist is not created either.
     fs::remove(output);

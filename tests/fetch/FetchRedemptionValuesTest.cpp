@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "download/PeriodRange.h"
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
 #include "tests/fetch/LocalApiServer.h"
@@ -42,6 +43,22 @@ FetchOptions FastOptions(const LocalApiServer& server) {
     return options;
 }
 
+// PERIOD as the command line takes it.
+marrowick::PeriodRange Range(const char* text) {
+    std::string why;
+    const std::optional<marrowick::PeriodRange> range = marrowick::ParsePeriodRange(text, why);
+    EXPECT_TRUE(range) << why;
+    return range.value_or(marrowick::PeriodRange());
+}
+
+// The first request for records (after any for the newest or oldest month).
+std::string FirstPageTarget(const LocalApiServer& server) {
+    for (const std::string& target : server.Targets()) {
+        if (target.find("src_line_nbr") != std::string::npos) return target;
+    }
+    return "";
+}
+
 // The records of a download as the JSON document it is saved as.
 Json Document(const marrowick::FetchedValues& values) {
     const std::unique_ptr<marrowick::ByteSource> text = values.JsonText();
@@ -54,10 +71,14 @@ Json Document(const marrowick::FetchedValues& values) {
     return Json::parse(bytes);
 }
 
-Json Fetch(const FetchOptions& options,
-           const marrowick::PeriodRange& range = {"2023-05", "2023-05"}) {
+Json Fetch(const FetchOptions& options, const marrowick::PeriodRange& range = Range("2023-05"),
+           std::vector<std::string>* warnings = nullptr) {
     HttpSession session(options);
-    return Document(marrowick::FetchRedemptionValues(range, session));
+    marrowick::FetchNotices notices;
+    if (warnings != nullptr) {
+        notices.warning = [warnings](const std::string& warning) { warnings->push_back(warning); };
+    }
+    return Document(marrowick::FetchRedemptionValues(range, session, notices));
 }
 
 // The message of the FetchError that `fetch` throws, or "" when it succeeds.
@@ -117,17 +138,18 @@ TEST(FetchRedemptionValues, TakesRangesOfMonthsOldestFirst) {
         return records;
     };
     struct RangeCase {
-        marrowick::PeriodRange range;
+        const char* period;
         Json records;
         std::string filter;
     };
+    // An open range ends at the newest month published, which is asked for first.
     const RangeCase cases[] = {
-        {{"2023-02", "2023-04"},
-         months("2023-02", "2023-04"),
+        {"2023-02..2023-04", months("2023-02", "2023-04"),
          "filter=redemp_period:gte:2023-02,redemp_period:lte:2023-04&"},
-        {{"2023-03", ""}, months("2023-03", "9999-12"), "filter=redemp_period:gte:2023-03&"},
-        {{"", ""}, history, ""},
-        {{"2023-04", "2023-04"}, months("2023-04", "2023-04"), "filter=redemp_period:eq:2023-04&"},
+        {"2023-03..latest", months("2023-03", "9999-12"),
+         "filter=redemp_period:gte:2023-03,redemp_period:lte:2023-05&"},
+        {"all", history, "filter=redemp_period:lte:2023-05&"},
+        {"2023-04", months("2023-04", "2023-04"), "filter=redemp_period:eq:2023-04&"},
     };
     for (const RangeCase& c : cases) {
         for (const std::size_t pageSize : {std::size_t{10000}, std::size_t{100}}) {
@@ -135,13 +157,108 @@ TEST(FetchRedemptionValues, TakesRangesOfMonthsOldestFirst) {
             server.SetMonths(5);
             server.SetMaxPageSize(pageSize);
             // Not printed: thousands of records.
-            EXPECT_TRUE(Fetch(FastOptions(server), c.range)["data"] == c.records)
-                << c.range.Text() << " in pages of " << pageSize;
+            EXPECT_TRUE(Fetch(FastOptions(server), Range(c.period))["data"] == c.records)
+                << c.period << " in pages of " << pageSize;
             EXPECT_EQ(
-                server.Targets().front(),
+                FirstPageTarget(server),
                 std::string(kEndpoint) + "?" + c.filter +
                     "sort=redemp_period,src_line_nbr&page%5Bsize%5D=10000&page%5Bnumber%5D=1");
         }
+    }
+}
+
+// Months are published without gaps: a month missing between the first and
+// the newest of an answer is refused, naming it; months asked for before the
+// first or after the newest published are left out, with a warning.
+TEST(FetchRedemptionValues, HoldsTheMonthsAskedAgainstThoseTheServerPublishes) {
+    const Json history = marrowick::test::HistoryRecords(FixtureRecords(), "2023-05", 5);
+    const auto months = [&](const std::string& first, const std::string& last) {
+        Json records = Json::array();
+        for (const Json& record : history) {
+            const std::string period = record["redemp_period"].get<std::string>();
+            if (period >= first && period <= last) records.push_back(record);
+        }
+        return records;
+    };
+    struct Case {
+        const char* name;
+        const char* period;
+        const char* missing;  // a month the server leaves out
+        std::vector<Fault> faults;
+        std::string failure;
+        Json records;
+        std::vector<std::string> warnings;
+    };
+    const std::string gap =
+        "The server sent no values for 2023-03, though it publishes the months around it; "
+        "download it again later";
+    const Case cases[] = {
+        {"GapInARange", "2023-02..2023-04", "2023-03", {}, gap, {}, {}},
+        {"GapInAll", "all", "2023-03", {}, gap, {}, {}},
+        {"NewestMissing",
+         "2023-02..latest",
+         "2023-05",
+         {},
+         "The server sent no values for 2023-05, though it publishes the months around it; "
+         "download it again later",
+         {},
+         {}},
+        {"FirstAskedMissing",
+         "2023-02..2023-03",
+         "2023-02",
+         {},
+         "The server sent no values for 2023-02, though it publishes the months around it; "
+         "download it again later",
+         {},
+         {}},
+        // A month after the newest published is no month at all.
+        {"LyingServer",
+         "all",
+         "",
+         {Fault::None, Fault::FutureMonth},
+         "The server sent values for 2099-12, which were not asked for",
+         {},
+         {}},
+        {"BeforeTheFirst",
+         "2022-10..2023-02",
+         "",
+         {},
+         "",
+         months("2023-01", "2023-02"),
+         {"The server publishes no values before 2023-01; the price list leaves out 2022-10 to "
+          "2022-12"}},
+        {"AfterTheNewest",
+         "2023-04..2023-08",
+         "",
+         {},
+         "",
+         months("2023-04", "2023-05"),
+         {"The server publishes no values after 2023-05 yet; the price list leaves out 2023-06 "
+          "to 2023-08"}},
+        {"NothingPublished",
+         "2031-01..2031-06",
+         "",
+         {},
+         "No savings bond values are published from 2031-01 to 2031-06; the newest month "
+         "published is 2023-05",
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalApiServer server;
+        server.SetMonths(5);
+        server.SetMissingMonth(c.missing);
+        server.SetFaults(c.faults);
+        std::vector<std::string> warnings;
+        Json records;
+        EXPECT_EQ(
+            FailureOf([&] { records = Fetch(FastOptions(server), Range(c.period), &warnings); }),
+            c.failure);
+        if (c.failure.empty()) {
+            EXPECT_TRUE(records["data"] == c.records);
+        }
+        EXPECT_EQ(warnings, c.warnings);
     }
 }
 
@@ -151,10 +268,10 @@ TEST(FetchRedemptionValues, PutsAnAnswerInOrderAndRefusesPagesThatSplitNoOrder) 
     LocalApiServer server;
     server.SetMonths(3);
     server.SetIgnoresOrder(true);
-    EXPECT_TRUE(Fetch(FastOptions(server), {"", ""})["data"] ==
+    EXPECT_TRUE(Fetch(FastOptions(server), Range("all"))["data"] ==
                 marrowick::test::HistoryRecords(FixtureRecords(), "2023-05", 3));
     server.SetMaxPageSize(100);
-    const std::string message = FailureOf([&] { Fetch(FastOptions(server), {"", ""}); });
+    const std::string message = FailureOf([&] { Fetch(FastOptions(server), Range("all")); });
     EXPECT_TRUE(message.starts_with("The server sent the values of series ") &&
                 message.ends_with(" twice"))
         << message;
@@ -185,11 +302,15 @@ TEST(FetchRedemptionValues, TakesAnAnswerWhoseMetaIsHugeButFlat) {
 
 TEST(FetchRedemptionValues, LatestIsTheNewestPeriodTheApiNames) {
     LocalApiServer server;
+    server.SetMonths(3);
     HttpSession session(FastOptions(server));
-    EXPECT_EQ(marrowick::LatestRedemptionPeriod(session), "2023-05");
-    EXPECT_EQ(server.Targets(), std::vector<std::string>{
-                                    std::string(kEndpoint) +
-                                    "?fields=redemp_period&sort=-redemp_period&page%5Bsize%5D=1"});
+    EXPECT_EQ(marrowick::NewestRedemptionPeriod(session), marrowick::Period(2023, 5));
+    EXPECT_EQ(marrowick::OldestRedemptionPeriod(session), marrowick::Period(2023, 3));
+    EXPECT_EQ(
+        server.Targets(),
+        (std::vector<std::string>{
+            std::string(kEndpoint) + "?fields=redemp_period&sort=-redemp_period&page%5Bsize%5D=1",
+            std::string(kEndpoint) + "?fields=redemp_period&sort=redemp_period&page%5Bsize%5D=1"}));
 }
 
 // Each failure has its message; `requests` shows what was retried and what
@@ -327,12 +448,20 @@ TEST(FetchRedemptionValues, EachFailureSaysWhatWentWrong) {
          1},
         {"AnnouncesABillion", hugeAndRepeated, 10000, none,
          "The server announced 1000000000 records, more than 100 pages of 10000 hold", 1},
+        // Known from the first page's count of pages, not after twenty requests.
         {"OneRecordAPage",
          {},
          1,
          [](FetchOptions& options, LocalApiServer&) { options.maxPages = 20; },
          "The server's answer needs more than 20 pages; it sends too few records a page",
-         20},
+         1},
+        // Refused as the page passes the size asked for, not once it is whole.
+        {"MoreRecordsThanAskedOnAPage",
+         {Fault::OversizedPage},
+         10000,
+         [](FetchOptions& options, LocalApiServer&) { options.pageSize = 50; },
+         "The server sent more than 50 records on one page, more than were asked for",
+         1},
         {"LargerThanTheBudget",
          {},
          50,
@@ -350,15 +479,22 @@ TEST(FetchRedemptionValues, EachFailureSaysWhatWentWrong) {
          {Fault::Redirect},
          10000,
          redirectTo("ftp://127.0.0.1/values.json"),
-         "The server redirected the download to an unencrypted address, which is refused: "
+         "The server redirected the download to a ftp: address, which is refused: "
          "ftp://127.0.0.1/values.json",
          1},
         {"RedirectToAFile",
          {Fault::Redirect},
          10000,
          redirectTo("file:///etc/passwd"),
-         "The server redirected the download to an unencrypted address, which is refused: "
+         "The server redirected the download to a file: address, which is refused: "
          "file:///etc/passwd",
+         1},
+        {"RedirectToNoAddress",
+         {Fault::Redirect},
+         10000,
+         redirectTo("https://[::1"),
+         "The server redirected the download to something that is not a web address, which is "
+         "refused: https://[::1",
          1},
     };
     for (const FailureCase& c : cases) {
@@ -368,10 +504,7 @@ TEST(FetchRedemptionValues, EachFailureSaysWhatWentWrong) {
         FetchOptions options = FastOptions(server);
         c.setUp(options, server);
         const std::string_view name = c.name;
-        const marrowick::PeriodRange range =
-            name == "EmptyPeriod"  ? marrowick::PeriodRange{"2031-05", "2031-05"}
-            : name == "EmptyRange" ? marrowick::PeriodRange{"2031-01", "2031-06"}
-                                   : marrowick::PeriodRange{"2023-05", "2023-05"};
+        const marrowick::PeriodRange range = Range(name == "EmptyPeriod" ? "2031-05" : "2023-05");
         const std::string message = FailureOf([&] { Fetch(options, range); });
         if (c.message.ends_with(": ") || c.message.ends_with("after ")) {
             EXPECT_TRUE(message.starts_with(c.message) && message.size() > c.message.size())
@@ -470,6 +603,11 @@ TEST(DataSetUrl, PutsTheEndpointAndTheQueryIntoTheGivenAddress) {
     for (const auto& [base, url] : cases) {
         EXPECT_EQ(marrowick::DataSetUrl(base, "q=1"), url) << base;
     }
+    // The endpoint's own address pasted stands for the API above it.
+    EXPECT_EQ(
+        marrowick::DataSetUrl(
+            "https://api.example/services/api/fiscal_service/v2/accounting/od/sb_value/", "q=1"),
+        "https://api.example/services/api/fiscal_service/v2/accounting/od/sb_value?q=1");
     for (const char* base : {"ftp://api.example/", "file:///tmp/x", "api.example", ""}) {
         EXPECT_EQ(FailureOf([&] { marrowick::DataSetUrl(base, "q=1"); }),
                   std::string("The API address is not an http:// or https:// address: ") + base)
@@ -477,20 +615,35 @@ TEST(DataSetUrl, PutsTheEndpointAndTheQueryIntoTheGivenAddress) {
     }
 }
 
+// A password in an address never reaches a message.
+TEST(QuotedUrl, LeavesThePasswordOut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://user:secret@mirror.example/api", "https://user:***@mirror.example/api"},
+        {"https://user:s%40cret@mirror.example:8443/api?x=a@b",
+         "https://user:***@mirror.example:8443/api?x=a@b"},
+        {"https://user@mirror.example/api", "https://user@mirror.example/api"},
+        {"https://mirror.example/api?who=a:b@c", "https://mirror.example/api?who=a:b@c"},
+    };
+    for (const auto& [url, quoted] : cases) EXPECT_EQ(marrowick::QuotedUrl(url), quoted) << url;
+    EXPECT_EQ(FailureOf([] { marrowick::DataSetUrl("ftp://user:secret@host/", "q=1"); }),
+              "The API address is not an http:// or https:// address: ftp://user:***@host/");
+}
+
 TEST(ParsePeriodRange, TakesAMonthLatestARangeOrAll) {
+    using marrowick::Period;
+    using marrowick::PeriodRange;
     struct Case {
         const char* text;
-        std::optional<marrowick::PeriodRange> range;
+        std::optional<PeriodRange> range;
         const char* why;
     };
-    using R = marrowick::PeriodRange;
     const Case cases[] = {
-        {"2023-05", R{"2023-05", "2023-05"}, ""},
-        {"latest", R{"latest", "latest"}, ""},
-        {"all", R{"", ""}, ""},
-        {"2020-01..2020-12", R{"2020-01", "2020-12"}, ""},
-        {"2019-01..latest", R{"2019-01", ""}, ""},
-        {"2020-05..2020-05", R{"2020-05", "2020-05"}, ""},
+        {"2023-05", PeriodRange::Between(Period(2023, 5), Period(2023, 5)), ""},
+        {"latest", PeriodRange::Latest(), ""},
+        {"all", PeriodRange(), ""},
+        {"2020-01..2020-12", PeriodRange::Between(Period(2020, 1), Period(2020, 12)), ""},
+        {"2019-01..latest", PeriodRange::Between(Period(2019, 1), std::nullopt), ""},
+        {"2020-05..2020-05", PeriodRange::Between(Period(2020, 5), Period(2020, 5)), ""},
         {"2021-01..2020-12", std::nullopt, "the range '2021-01..2020-12' ends before it begins"},
         {"2020-13..2021-01", std::nullopt,
          "'2020-13' in '2020-13..2021-01' is not a month; use YYYY-MM (TO may be latest)"},
@@ -503,25 +656,18 @@ TEST(ParsePeriodRange, TakesAMonthLatestARangeOrAll) {
     };
     for (const Case& c : cases) {
         std::string why;
-        const std::optional<marrowick::PeriodRange> range =
-            marrowick::ParsePeriodRange(c.text, why);
+        const std::optional<PeriodRange> range = marrowick::ParsePeriodRange(c.text, why);
         EXPECT_EQ(range.has_value(), c.range.has_value()) << c.text;
         if (range && c.range) {
+            EXPECT_EQ(range->latest, c.range->latest) << c.text;
             EXPECT_EQ(range->first, c.range->first) << c.text;
             EXPECT_EQ(range->last, c.range->last) << c.text;
         }
         EXPECT_EQ(why, c.why) << c.text;
     }
-}
-
-TEST(IsRedemptionPeriod, TakesYearDashMonthOnly) {
-    for (const char* period : {"2023-05", "1941-01", "2031-12"}) {
-        EXPECT_TRUE(marrowick::IsRedemptionPeriod(period)) << period;
-    }
-    for (const char* text : {"", "2023-5", "2023-00", "2023-13", "202305", "2023/05", "23-05",
-                             "2023-05-01", "latest", "2023-0a", " 2023-05"}) {
-        EXPECT_FALSE(marrowick::IsRedemptionPeriod(text)) << text;
-    }
+    EXPECT_EQ(PeriodRange::Between(Period(2019, 1), std::nullopt).Text(), "2019-01 on");
+    EXPECT_EQ(PeriodRange().Text(), "every month");
+    EXPECT_EQ(PeriodRange::Between(Period(2019, 1), Period(2020, 1)).Text(), "2019-01 to 2020-01");
 }
 
 }  // namespace

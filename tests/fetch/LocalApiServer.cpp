@@ -31,6 +31,7 @@ struct LocalApiServer::Data {
     int totalCountOffset = 0;
     std::chrono::milliseconds pause{0};
     bool ignoresOrder = false;
+    std::string missingMonth;
     std::size_t bytesSent = 0;
     std::string redirect;
     std::vector<std::string> targets;
@@ -145,10 +146,20 @@ LocalApiServer::LocalApiServer(Transport transport)
         const Fault fault = index < d.faults.size() ? d.faults[index] : Fault::None;
 
         std::vector<std::size_t> places = Filtered(d.published, request.get_param_value("filter"));
+        std::erase_if(places, [&](std::size_t place) {
+            return d.published[place]["redemp_period"] == d.missingMonth;
+        });
         Json page;
         if (request.get_param_value("fields") == "redemp_period") {
-            // The newest period first, one record.
-            page["data"] = Json::array({{{"redemp_period", "2023-05"}}});
+            // The newest or the oldest period published, one record.
+            std::string newest = d.published.front()["redemp_period"];
+            std::string oldest = newest;
+            for (const Json& record : d.published) {
+                newest = std::max(newest, record["redemp_period"].get<std::string>());
+                oldest = std::min(oldest, record["redemp_period"].get<std::string>());
+            }
+            const bool newestFirst = request.get_param_value("sort") == "-redemp_period";
+            page["data"] = Json::array({{{"redemp_period", newestFirst ? newest : oldest}}});
             page["meta"] = {{"count", 1}, {"total-count", d.published.size()}};
         } else {
             const std::size_t all = places.size();
@@ -156,7 +167,9 @@ LocalApiServer::LocalApiServer(Transport transport)
                 places = Shuffled(std::move(places), index);
             }
             const std::size_t size =
-                std::min(NumberParam(request, "page[size]", 100), d.maxPageSize);
+                fault == Fault::OversizedPage
+                    ? std::max<std::size_t>(all, 1)
+                    : std::min(NumberParam(request, "page[size]", 100), d.maxPageSize);
             const std::size_t number =
                 fault == Fault::RepeatFirstPage ? 1 : NumberParam(request, "page[number]", 1);
             const std::size_t pages = std::max<std::size_t>(1, (all + size - 1) / size);
@@ -168,6 +181,13 @@ LocalApiServer::LocalApiServer(Transport transport)
                 record["redemp_period"] = "2021-01";
                 record["redemption_year"] = "2021";
                 record["redemption_month"] = "1";
+            }
+            if (fault == Fault::FutureMonth && !slice.empty()) {
+                Json future = slice[0];
+                future["redemp_period"] = "2099-12";
+                future["redemption_year"] = "2099";
+                future["redemption_month"] = "12";
+                slice.push_back(std::move(future));
             }
             if (fault == Fault::DeepValue) slice[2]["issue_jan_amt"] = "@DEEP@";
             if (fault == Fault::HostileRecord) {
@@ -310,6 +330,11 @@ void LocalApiServer::SetIgnoresOrder(bool ignores) {
 void LocalApiServer::SetMonths(std::size_t months) {
     const std::lock_guard lock(data_->mutex);
     data_->published = HistoryRecords(data_->fixture["data"], "2023-05", months);
+}
+
+void LocalApiServer::SetMissingMonth(std::string period) {
+    const std::lock_guard lock(data_->mutex);
+    data_->missingMonth = std::move(period);
 }
 
 void LocalApiServer::SetMaxPageSize(std::size_t size) {

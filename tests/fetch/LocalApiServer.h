@@ -46,6 +46,8 @@ class LocalApiServer {
         HostileRecord,        // record 3's issue_jan_amt holds ESC, BEL and NUL
         Redirect,             // 302 to the address SetRedirect names
         GzipBomb,             // a few KiB of gzip that unpack to 8 MiB (where zlib is)
+        FutureMonth,          // the page also holds record 1 again as of 2099-12
+        OversizedPage,        // the page holds every record asked for, whatever its size
     };
     static constexpr const char* kNotFoundMessage = "The requested resource could not be found.";
 
@@ -68,6 +70,9 @@ class LocalApiServer {
     // Every page comes in an order of its own, even when the data set's own
     // order is asked for.
     void SetIgnoresOrder(bool ignores);
+    // The records of `period` are left out of every answer, though the
+    // months before and after it are published.
+    void SetMissingMonth(std::string period);
 
     // The server sends at most this many records a page, whatever is asked.
     void SetMaxPageSize(std::size_t size);

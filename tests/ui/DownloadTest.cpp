@@ -4,8 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 
 #include "conversion/ConvertValueFile.h"
 #include "tests/fetch/LocalApiServer.h"
+#include "tests/support/CommandLine.h"
+#include "tests/support/Files.h"
 #include "tests/support/HistoryRecords.h"
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
@@ -47,21 +50,31 @@ ModalScript::Step Choose(Choice choice) {
     };
 }
 const Choice kLatest = [](TDownloadDialog&) {};
-Choice OneMonth(int year, int month) {
+// A click on a choice's round button, where a user clicks it.
+void ClickChoice(QRadioButton* choice) {
+    QTest::mouseClick(choice, Qt::LeftButton, {},
+                      QPoint(choice->height() / 2, choice->height() / 2));
+    ASSERT_TRUE(choice->isChecked()) << choice->text().toStdString();
+}
+// A month typed over whatever the field holds, as a user types it.
+void TypeMonth(QLineEdit* field, const char* month) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QString::fromLatin1(month));
+}
+Choice OneMonth(const char* month) {
     return [=](TDownloadDialog& dialog) {
-        QTest::mouseClick(dialog.OneMonth, Qt::LeftButton);
-        dialog.Month->setDate(QDate(year, month, 1));
+        ClickChoice(dialog.OneMonth);
+        TypeMonth(dialog.Month, month);
     };
 }
-Choice FromMonth(int year, int month) {
+Choice FromMonth(const char* month) {
     return [=](TDownloadDialog& dialog) {
-        QTest::mouseClick(dialog.FromMonth, Qt::LeftButton);
-        dialog.FirstMonth->setDate(QDate(year, month, 1));
+        ClickChoice(dialog.FromMonth);
+        TypeMonth(dialog.FirstMonth, month);
     };
 }
-const Choice kAll = [](TDownloadDialog& dialog) {
-    QTest::mouseClick(dialog.AllMonths, Qt::LeftButton);
-};
+const Choice kAll = [](TDownloadDialog& dialog) { ClickChoice(dialog.AllMonths); };
 
 ModalScript::Step EscapeDialog() {
     return [](QWidget* modal) {
@@ -136,7 +149,8 @@ TEST_F(DownloadTest, TheButtonLiesInTheFreeSpaceAndComesLastInTabOrder) {
 }
 
 // The choices of the dialog, each giving the price list of its months, with
-// the base unit of the box: the bytes the command line writes.
+// the base unit of the box: the bytes the command line writes; and a box
+// that says which months went into how many prices in which file.
 TEST_F(DownloadTest, EachChoiceWritesThePriceListOfItsMonths) {
     struct Case {
         const char* name;
@@ -144,24 +158,75 @@ TEST_F(DownloadTest, EachChoiceWritesThePriceListOfItsMonths) {
         std::string first;
         std::string last;
         const char* baseUnit;
+        QString said;
     };
     const Case cases[] = {
-        {"Latest", kLatest, "2023-05", "2023-05", "100"},
-        {"OneMonth", OneMonth(2023, 4), "2023-04", "2023-04", "1000"},
-        {"FromAMonth", FromMonth(2023, 4), "2023-04", "2023-05", "25"},
-        {"All", kAll, "2023-03", "2023-05", "100"},
+        {"Latest", kLatest, "2023-05", "2023-05", "100",
+         QStringLiteral("Saved 2023-05: 1,368 prices in prices.csv.")},
+        {"OneMonth", OneMonth("2023-04"), "2023-04", "2023-04", "1000",
+         QStringLiteral("Saved 2023-04: 1,368 prices in prices.csv.")},
+        {"FromAMonth", FromMonth("2023-04"), "2023-04", "2023-05", "25",
+         QStringLiteral("Saved 2023-04 to 2023-05: 2,736 prices in prices.csv.")},
+        {"All", kAll, "2023-03", "2023-05", "100",
+         QStringLiteral("Saved 2023-03 to 2023-05: 4,104 prices in prices.csv.")},
+        // Months before the first published are left out, and the box says so.
+        {"FromBeforeTheFirst", FromMonth("1980-01"), "2023-03", "2023-05", "100",
+         QStringLiteral("Saved 2023-03 to 2023-05: 4,104 prices in prices.csv.\nThe server "
+                        "publishes no values before 2023-03; the price list leaves out 1980-01 "
+                        "to 2023-02.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form1_->ComboBox1->setEditText(QString::fromLatin1(c.baseUnit));
         WriteFile(Path("prices.csv"), "an older price list");
-        ModalScript script({Choose(c.choice), ChooseFile(Path("prices.csv")), LetRun()});
+        SeenBox box;
+        ModalScript script(
+            {Choose(c.choice), ChooseFile(Path("prices.csv")), LetRun(), ReadBox(box)});
         Click();
-        EXPECT_EQ(script.Seen(), std::vector<QString>({kDownloadDialog, kFileDialog, kProgress}));
+        EXPECT_EQ(script.Seen(),
+                  std::vector<QString>({kDownloadDialog, kFileDialog, kProgress, kMessageBox}));
         EXPECT_TRUE(ReadFile(Path("prices.csv")) == Expected(c.first, c.last, c.baseUnit));
+        EXPECT_EQ(box.text, c.said);
+        EXPECT_EQ(box.icon, QMessageBox::Information);
         // Nothing but the window is left open, and the window answers.
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(form1_->isEnabled());
+    }
+}
+
+// A typed month is that month or a clear refusal: a year alone, a month
+// thirteen, are said under the fields, and the dialog stays open until the
+// month is typed whole.
+TEST_F(DownloadTest, AMonthThatIsNotOneIsRefusedInTheDialog) {
+    for (const bool oneMonth : {true, false}) {
+        SCOPED_TRACE(oneMonth ? "one month" : "every month from");
+        WriteFile(Path("prices.csv"), "an older price list");
+        QString refusals;
+        const auto typeBadThenGood = [&](QWidget* modal) {
+            auto* dialog = qobject_cast<TDownloadDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            ClickChoice(oneMonth ? dialog->OneMonth : dialog->FromMonth);
+            QLineEdit* field = oneMonth ? dialog->Month : dialog->FirstMonth;
+            auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            for (const char* bad : {"1980", "2023-13"}) {
+                TypeMonth(field, bad);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                ASSERT_TRUE(dialog->isVisible()) << bad;
+                refusals += dialog->Problem->text() + "|";
+            }
+            TypeMonth(field, "2023-04");
+            QTest::mouseClick(ok, Qt::LeftButton);
+        };
+        SeenBox box;
+        ModalScript script(
+            {typeBadThenGood, ChooseFile(Path("prices.csv")), LetRun(), ReadBox(box)});
+        Click();
+        EXPECT_EQ(refusals,
+                  QStringLiteral("'1980' is not a month: type it as YYYY-MM, for example 2021-07.|"
+                                 "'2023-13' is not a month: type it as YYYY-MM, for example "
+                                 "2021-07.|"));
+        EXPECT_TRUE(ReadFile(Path("prices.csv")) ==
+                    Expected("2023-04", oneMonth ? "2023-04" : "2023-05", "100"));
     }
 }
 
@@ -216,6 +281,8 @@ TEST_F(DownloadTest, AFailureIsShownAndLeavesTheFileAsItWas) {
          QStringLiteral("Cannot reach the server: ")},
         {"BadBaseUnit", [](LocalApiServer&) {}, "abc",
          QStringLiteral("'abc' is not a valid integer value.")},
+        {"ZeroBaseUnit", [](LocalApiServer&) {}, "0",
+         QStringLiteral("Floating point division by zero.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +300,10 @@ TEST_F(DownloadTest, AFailureIsShownAndLeavesTheFileAsItWas) {
         EXPECT_TRUE(box.text.startsWith(c.text)) << box.text.toStdString();
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(ReadFile(Path("prices.csv")), QByteArray("an older price list"));
+        // A base unit that cannot price is refused before any request.
+        if (c.setUp == nullptr || std::string_view(c.name).ends_with("BaseUnit")) {
+            EXPECT_TRUE(server.Targets().empty());
+        }
     }
 }
 
@@ -251,6 +322,36 @@ TEST_F(DownloadTest, ClosingTheWindowDuringADownloadEndsItAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(script.Seen(), std::vector<QString>({kDownloadDialog, kFileDialog, kProgress}));
     EXPECT_EQ(ReadFile(Path("prices.csv")), QByteArray("an older price list"));
+}
+
+// Without its download part the window says so when Download... is
+// pressed, before any dialog asks for months or a file. Run in a copy of the
+// tests without the part beside it.
+class DownloadPartMissing : public ScratchFolderTest {};
+
+TEST_F(DownloadPartMissing, IsSaidBeforeTheDialogs) {
+    if (qEnvironmentVariableIsEmpty("MARROWICK_TEST_WITHOUT_PART")) {
+        const std::filesystem::path tests = QCoreApplication::applicationFilePath().toStdString();
+        const std::filesystem::path program = dir_ / tests.filename();
+        std::filesystem::copy_file(tests, program);
+        const int exitCode = RunProgram(program.string(), {"--gtest_filter=DownloadPartMissing.*"},
+                                        {.output = dir_ / "output",
+                                         .error = dir_ / "error",
+                                         .environment = {{"MARROWICK_TEST_WITHOUT_PART", "1"},
+                                                         {"QT_QPA_PLATFORM", "offscreen"}}});
+        EXPECT_EQ(exitCode, 0) << marrowick::test::ReadFile(dir_ / "output")
+                               << marrowick::test::ReadFile(dir_ / "error");
+        return;
+    }
+    TForm1 form;
+    form.show();
+    SeenBox box;
+    ModalScript script({ReadBox(box)});
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(script.Seen(), std::vector<QString>({kMessageBox}));
+    EXPECT_TRUE(box.text.startsWith(
+        QStringLiteral("Marrowick cannot download: its download part marrowick-fetch")))
+        << box.text.toStdString();
 }
 
 }  // namespace

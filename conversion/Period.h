@@ -1,0 +1,47 @@
+#pragma once
+
+// A month of the calendar as the data set names it: "2023-05".
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marrowick {
+
+// A year and a month 1 to 12: a redemption period, an issue month.
+class Period {
+  public:
+    // Years of four digits, as the data set writes them.
+    static constexpr int kFirstYear = 1;
+    static constexpr int kLastYear = 9999;
+
+    // `year` 1 to 9999, `month` 1 to 12.
+    constexpr Period(int year, int month) noexcept : number_(year * 12 + (month - 1)) {}
+
+    // "YYYY-MM" with a month 01 to 12; nothing for any other text.
+    static std::optional<Period> Parse(std::string_view text);
+    // The period of a number that Number() gave.
+    static constexpr Period FromNumber(int number) noexcept { return Period(number); }
+
+    constexpr int Year() const noexcept { return number_ / 12; }
+    constexpr int Month() const noexcept { return number_ % 12 + 1; }
+    // Months since the start of year 0: consecutive months have consecutive numbers.
+    constexpr int Number() const noexcept { return number_; }
+    // "2023-05".
+    std::string Text() const;
+    // "05/2023", as a bond and the Treasury write a month.
+    std::string SlashText() const;
+
+    constexpr Period Plus(int months) const noexcept { return Period(number_ + months); }
+    constexpr Period Next() const noexcept { return Plus(1); }
+    constexpr Period Previous() const noexcept { return Plus(-1); }
+
+    constexpr auto operator<=>(const Period&) const noexcept = default;
+
+  private:
+    constexpr explicit Period(int number) noexcept : number_(number) {}
+    int number_;
+};
+
+}  // namespace marrowick

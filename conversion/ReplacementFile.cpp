@@ -1,0 +1,33 @@
+// A file written beside the one it replaces and put in its place in one step.
+#include "conversion/ReplacementFile.h"
+
+#include <utility>
+
+#include "conversion/Failures.h"
+
+namespace marrowick {
+
+ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+    if (const int code = CreateBeside(path_, temporaryPath_, file_)) throw FileIoError(code);
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (held_) HostFileSystem().Close(file_);
+    if (!placed_) RemoveFile(temporaryPath_);
+}
+
+FileHandle ReplacementFile::TakeHandle() noexcept {
+    held_ = false;
+    return file_;
+}
+
+void ReplacementFile::PutInPlace() {
+    if (held_) {
+        held_ = false;
+        if (const int code = HostFileSystem().Close(file_)) throw FileIoError(code);
+    }
+    if (const int code = marrowick::PutInPlace(temporaryPath_, path_)) throw FileIoError(code);
+    placed_ = true;
+}
+
+}  // namespace marrowick
