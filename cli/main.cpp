@@ -57,36 +57,14 @@ constexpr std::string_view kHelp =
     "                    June 2021 give 1.087600 with 100 ($1 of face value),\n"
     "                    0.108760 with 1000 (10 cents), 108.760000 with 1 ($100).\n"
     "  --format NAME     the program the price list is for, and how to import it:\n"
-    "                    quicken (the default)\n"
-    "                      199901EE, 1.087600, 06/2021\n"
-    "                      Quicken for Windows: File > File Import > Import\n"
-    "                      Security Prices\n"
-    "                    gnucash\n"
-    "                      Date,From Namespace,From Symbol,Amount,Currency To\n"
-    "                      2021-06-01,SAVINGSBOND,199901EE,1.087600,USD\n"
-    "                      GnuCash: File > Import > Import Prices from a CSV\n"
-    "                      file; skip 1 leading line, date format y-m-d, and give\n"
-    "                      each column the type its header names\n"
-    "                    hledger\n"
-    "                      P 2021-06-01 \"199901EE\" $1.087600\n"
-    "                      include OUTPUT in your journal (include prices.journal)\n"
-    "                    ledger\n"
-    "                      P 2021/06/01 \"199901EE\" $1.087600\n"
-    "                      ledger --price-db OUTPUT (or include it in the journal)\n"
-    "                    beancount\n"
-    "                      2021-06-01 price SB199901EE 1.087600 USD\n"
-    "                      include \"OUTPUT\" in your ledger; a commodity must\n"
-    "                      begin with a capital letter, so the symbols begin\n"
-    "                      with SB\n"
-    "                    moneydance\n"
-    "                      Ticker,Date,Price\n"
-    "                      199901EE,2021-06-01,1.087600\n"
-    "                      Moneydance with the Security History Load extension:\n"
-    "                      Extensions > Security History Load; the Date field\n"
-    "                      reads in the date format of Moneydance's preferences,\n"
-    "                      which must put the year first\n"
+    "@FORMATS@"
     "                    Quicken's lines end in CR LF, the others' in LF, on\n"
-    "                    every system; the dates are the first of the month\n"
+    "                    every system; the dates are the first of the month. A\n"
+    "                    bond in its first months, which the Treasury marks NO\n"
+    "                    PAY, is priced 0.000000 in every format. A whole\n"
+    "                    history takes hledger and Beancount many seconds per\n"
+    "                    command: fetch from your first bond's month on\n"
+    "                    (--fetch 2015-01..latest) rather than all\n"
     "  --namespace NS    with --format gnucash: the namespace (the type) of the\n"
     "                    bonds' securities in GnuCash, by default SAVINGSBOND\n"
     "  --fetch PERIOD    download the values of PERIOD from the Fiscal Data API\n"
@@ -112,6 +90,76 @@ constexpr std::string_view kHelp =
     "reason is printed on standard error), 2 for a usage error, 130 when Ctrl-C\n"
     "ends a download (which then leaves every file as it was).\n";
 
+// How each program takes the list in, in this help's own words: lines of
+// the help after the program's name and an example of its lines.
+struct ImportSteps {
+    marrowick::PriceProgram program;
+    const char* lines;
+};
+constexpr ImportSteps kImportSteps[] = {
+    {marrowick::PriceProgram::Quicken,
+     "Quicken for Windows: File > File Import > Import\n"
+     "Security Prices\n"},
+    {marrowick::PriceProgram::GnuCash,
+     "GnuCash: File > Import > Import Prices from a CSV\n"
+     "file; skip 1 leading line, date format y-m-d, and give\n"
+     "each column the type its header names. GnuCash marks\n"
+     "every line of a bond your book does not hold as an\n"
+     "error and keeps Next disabled until you tick Skip\n"
+     "Errors\n"},
+    {marrowick::PriceProgram::Hledger,
+     "include OUTPUT in your journal (include prices.journal);\n"
+     "put the line  commodity $1,000.00  in the journal too,\n"
+     "or hledger shows every dollar amount with six decimals\n"},
+    {marrowick::PriceProgram::Ledger,
+     "Ledger: ledger --price-db OUTPUT (or include it in the\n"
+     "journal)\n"},
+    {marrowick::PriceProgram::Beancount,
+     "include \"OUTPUT\" in your ledger; a commodity must\n"
+     "begin with a capital letter, so the symbols begin\n"
+     "with SB\n"},
+    {marrowick::PriceProgram::Moneydance,
+     "Moneydance with the Security History Load extension:\n"
+     "Extensions > Security History Load; the Date field\n"
+     "reads in the date format of Moneydance's preferences,\n"
+     "which must put the year first\n"},
+};
+
+// Every program of the table: its name, the lines of its list for the
+// January 1999 EE bonds in June 2021, and how to import it.
+std::string FormatsHelp() {
+    const std::string indent(20, ' ');
+    std::string help;
+    for (const marrowick::PriceProgramRow& row : marrowick::kPricePrograms) {
+        help += indent + std::string(row.name) +
+                (row.program == marrowick::kPricePrograms.front().program ? " (the default)" : "") +
+                "\n";
+        if (!row.header.empty()) help += indent + "  " + std::string(row.header) + "\n";
+        const auto expand = [&](std::string_view text) {
+            return marrowick::ExpandLineText(text, "2021", "06",
+                                             marrowick::PriceListFormat::kDefaultNamespace);
+        };
+        help += indent + "  " + expand(row.beforeSymbol) + "199901EE" + expand(row.beforePrice) +
+                "1.087600" + expand(row.afterPrice) + "\n";
+        for (const ImportSteps& steps : kImportSteps) {
+            if (steps.program != row.program) continue;
+            for (std::string_view lines = steps.lines; !lines.empty();) {
+                const std::size_t end = lines.find('\n');
+                help += indent + "  " + std::string(lines.substr(0, end)) + "\n";
+                lines.remove_prefix(end + 1);
+            }
+        }
+    }
+    return help;
+}
+
+std::string HelpText() {
+    std::string help(kHelp);
+    const std::size_t at = help.find("@FORMATS@");
+    help.replace(at, 9, FormatsHelp());
+    return help;
+}
+
 using marrowick::Print;
 
 // A failure's message on standard error, as every front end shows it.
@@ -132,9 +180,9 @@ bool IsWebAddress(std::string_view text) {
 // "the formats are quicken, gnucash, ... and moneydance"
 std::string FormatNames() {
     std::string names = "the formats are ";
-    for (std::size_t i = 0; i < marrowick::kPriceProgramNames.size(); ++i) {
-        if (i > 0) names += i + 1 < marrowick::kPriceProgramNames.size() ? ", " : " and ";
-        names += marrowick::kPriceProgramNames[i].name;
+    for (std::size_t i = 0; i < marrowick::kPricePrograms.size(); ++i) {
+        if (i > 0) names += i + 1 < marrowick::kPricePrograms.size() ? ", " : " and ";
+        names += marrowick::kPricePrograms[i].name;
     }
     return names;
 }
@@ -292,7 +340,7 @@ int main(int argc, char** argv) {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
             Print(stdout, kUsage);
-            Print(stdout, kHelp);
+            Print(stdout, HelpText());
             return 0;
         } else if (argument == "--version") {
             Print(stdout, "marrowick-convert " MARROWICK_VERSION "\n");

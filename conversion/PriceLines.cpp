@@ -24,27 +24,11 @@ struct LineParts {
 };
 
 LineParts PartsOf(const PriceListFormat& format, const RedemptionRecord& record) {
-    const std::string& year = record.valueYear;
-    const std::string& month = record.valueMonth;
-    // The first day of the value month, year first.
-    const auto date = [&](char separator) { return year + separator + month + separator + "01"; };
-    switch (format.program) {
-        case PriceProgram::Quicken:
-            break;
-        case PriceProgram::GnuCash:
-            return {date('-') + ',' + format.gnuCashNamespace + ',', ",", ",USD"};
-        case PriceProgram::Hledger:
-            // Quoted: a commodity symbol that holds digits must be.
-            return {"P " + date('-') + " \"", "\" $", ""};
-        case PriceProgram::Ledger:
-            return {"P " + date('/') + " \"", "\" $", ""};
-        case PriceProgram::Beancount:
-            // A commodity must begin with a capital letter; the symbol begins with the year.
-            return {date('-') + " price SB", " ", " USD"};
-        case PriceProgram::Moneydance:
-            return {"", "," + date('-') + ",", ""};
-    }
-    return {"", ", ", ", " + month + '/' + year};
+    const PriceProgramRow& row = RowOf(format.program);
+    const auto expand = [&](std::string_view text) {
+        return ExpandLineText(text, record.valueYear, record.valueMonth, format.gnuCashNamespace);
+    };
+    return {expand(row.beforeSymbol), expand(row.beforePrice), expand(row.afterPrice)};
 }
 
 bool IsFourDigits(const std::string& text) {

@@ -18,7 +18,9 @@ cd "$root"
 # Only what the application and its tests load: Core, Gui, Widgets, Test, the
 # windows and offscreen platforms and the Windows styles. Debian's source has
 # no tablet header (wintab.h). With OpenGL off, 6.4.2's windows platform
-# still compiles its dynamic-GL branch unless that feature is off too.
+# still compiles its dynamic-GL branch unless that feature is off too. No
+# image format plugin (the icon is built in), no Direct2D platform, no
+# Markdown: each is a library of its own to compile that nothing loads.
 options=(
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=ON
@@ -33,6 +35,13 @@ options=(
     -DFEATURE_concurrent=OFF
     -DFEATURE_xml=OFF
     -DFEATURE_tabletevent=OFF
+    -DFEATURE_direct2d=OFF
+    -DFEATURE_jpeg=OFF
+    -DFEATURE_gif=OFF
+    -DFEATURE_ico=OFF
+    -DFEATURE_vulkan=OFF
+    -DFEATURE_textmarkdownreader=OFF
+    -DFEATURE_textmarkdownwriter=OFF
     -DINPUT_openssl=no
 )
 

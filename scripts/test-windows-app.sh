@@ -12,8 +12,6 @@
 #   server refuses (404) and of a bad base unit, closes the
 #   window (exit code 0), checking that it left no registry key of Qt's, and
 #   uninstalls (/S), checking that nothing is left, in the registry neither.
-# Then it measures start-up time and peak memory of the application against a
-# bare Qt window from the portable zip's folder (bench/startup/windows.sh).
 #
 # Usage: scripts/test-windows-app.sh [--screenshots FOLDER]   (as root on Debian 12)
 # Builds the packages first (scripts/package-windows.sh). With --screenshots
@@ -197,7 +195,7 @@ step "a local API for the downloads"
 # reach as Linux ones do: it answers the Linux converter's download of the
 # latest month and the application's (two requests each), then 404.
 mkfifo "$work/api-input"
-"$linux/tests/fetch/marrowick-local-api" --months 3 --not-found-after 4 \
+"$linux/tests/server/marrowick-local-api" --months 3 --not-found-after 4 \
     <"$work/api-input" >"$work/api-output" &
 api=$!
 # Held open until the end: the server serves until its input ends.
@@ -263,6 +261,13 @@ echo "$(wc -c <"$work/fetched.csv") bytes, the same as the Linux converter's dow
 # The list is written before the progress dialog, titled as the download
 # dialog is, closes: the next step must not take one for the other.
 gone "Download values"
+# Then a box says what was written.
+box=$(window marrowick)
+[[ -n $box ]] || fail "no box titled marrowick says what the download wrote"
+copy_until "$box" 20 20 ctrl+c "^Saved 2023-05: 1,368 prices in fetched.csv.\$" ||
+    fail "the box after the download says: $(clipboard)"
+xdotool key Return
+gone marrowick
 
 step "a download the server refuses shows its failure box"
 open_download_dialog >/dev/null
@@ -321,5 +326,4 @@ if [[ -n $screenshots ]]; then
     cp "$work/download.png" "$screenshots/windows-download-dialog.png"
 fi
 
-bash bench/startup/windows.sh "$zip"
 echo "test-windows-app: passed"

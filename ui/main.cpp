@@ -56,31 +56,17 @@ const QColor kLinkBlue{0, 0, 255};
 // The Save dialog's file types, one for each program, Quicken's first and
 // chosen at the start. Each lists every file, as the dialog always has, so
 // that no extension is put to a typed name.
-struct SaveFileType {
-    PriceProgram program;
-    const char* filter;
-};
-constexpr SaveFileType kSaveFileTypes[] = {
-    {PriceProgram::Quicken, "Quicken price list (*)"},
-    {PriceProgram::GnuCash, "GnuCash price import (CSV) (*)"},
-    {PriceProgram::Hledger, "hledger prices (journal) (*)"},
-    {PriceProgram::Ledger, "Ledger price database (*)"},
-    {PriceProgram::Beancount, "Beancount prices (*)"},
-    {PriceProgram::Moneydance, "Moneydance price history (CSV) (*)"},
-};
-
 QString SaveFilterOf(PriceProgram program) {
-    for (const SaveFileType& type : kSaveFileTypes) {
-        if (type.program == program) return QString::fromLatin1(type.filter);
-    }
-    return QString::fromLatin1(kSaveFileTypes[0].filter);
+    return QString::fromUtf8(RowOf(program).saveLabel.data(),
+                             static_cast<qsizetype>(RowOf(program).saveLabel.size())) +
+           QStringLiteral(" (*)");
 }
 
 PriceProgram ProgramOfSaveFilter(const QString& filter) {
-    for (const SaveFileType& type : kSaveFileTypes) {
-        if (filter == QLatin1String(type.filter)) return type.program;
+    for (const PriceProgramRow& row : kPricePrograms) {
+        if (filter == SaveFilterOf(row.program)) return row.program;
     }
-    return kSaveFileTypes[0].program;
+    return kPricePrograms.front().program;
 }
 
 // Paths go to the conversion in the host's file-name bytes (UTF-8 on Windows).
@@ -255,8 +241,7 @@ QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool forSaving) {
         dialog->setFileMode(QFileDialog::AnyFile);
         if (forSaving) {
             QStringList filters;
-            for (const SaveFileType& type : kSaveFileTypes)
-                filters << QString::fromLatin1(type.filter);
+            for (const PriceProgramRow& row : kPricePrograms) filters << SaveFilterOf(row.program);
             dialog->setNameFilters(filters);
         }
     }

@@ -11,7 +11,7 @@
 # ZIP is the portable package, marrowick-VERSION-windows-x64.zip; without it
 # the packages are built first (scripts/package-windows.sh) and dist/'s is
 # measured. The bare window is built into build/windows-bench.
-# scripts/test-windows-app.sh ends with this measurement.
+# CI runs it as a step of its own, after scripts/test-windows-app.sh.
 set -euo pipefail
 zip=
 if (($# > 0)); then zip=$(realpath "$1"); fi

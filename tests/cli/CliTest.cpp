@@ -80,7 +80,7 @@ TEST_F(Cli, ConvertsWithTheDefaultOrTheGivenBaseUnit) {
 
 TEST_F(Cli, EachFormatWritesTheLinesOfItsProgram) {
     const std::string output = (dir_ / "prices").string();
-    for (const marrowick::PriceProgramName& program : marrowick::kPriceProgramNames) {
+    for (const marrowick::PriceProgramRow& program : marrowick::kPricePrograms) {
         marrowick::PriceListFormat format;
         format.program = program.program;
         const Result result =
@@ -320,6 +320,42 @@ TEST_F(Cli, EveryLineOfAnotherProgramTheDocumentsQuoteIsOneTheRealFileGives) {
             if (!std::regex_match(firstLine, format.line)) {
                 EXPECT_NE(text.find(firstLine), std::string::npos)
                     << document << " does not quote the " << format.name << " header";
+            }
+        }
+    }
+}
+
+// Each program of the table is named in every document: the command line's
+// by the name --format takes, the window's by its Save dialog's file type.
+TEST_F(Cli, EachDocumentNamesEveryProgramOfTheTable) {
+    std::string manPage =
+        ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "packaging/marrowick-convert.1");
+    for (std::size_t at = manPage.find("\\-"); at != std::string::npos;
+         at = manPage.find("\\-", at))
+        manPage.erase(at, 1);
+    struct Document {
+        const char* name;
+        std::string text;
+        bool commandLine;
+        bool window;
+    };
+    const Document documents[] = {
+        {"README.md", ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "README.md"), true, true},
+        {"packaging/marrowick-convert.1", manPage, true, false},
+        {"--help", Run({"--help"}).out, true, false},
+        {"ui/help.html", ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "ui/help.html"), false, true},
+    };
+    for (const marrowick::PriceProgramRow& row : marrowick::kPricePrograms) {
+        for (const Document& document : documents) {
+            EXPECT_NE(document.text.find(row.displayName), std::string::npos)
+                << document.name << " does not name " << row.displayName;
+            if (document.commandLine) {
+                EXPECT_NE(document.text.find(std::string(row.name)), std::string::npos)
+                    << document.name << " does not give --format " << row.name;
+            }
+            if (document.window) {
+                EXPECT_NE(document.text.find(row.saveLabel), std::string::npos)
+                    << document.name << " does not give the file type " << row.saveLabel;
             }
         }
     }

@@ -1,9 +1,13 @@
-// The host file layer on POSIX: locks and bytes.
+// The host file layer: locks, bytes, and a file put in the place of another.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
+#include "conversion/ReplacementFile.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -54,6 +58,62 @@ TEST_F(HostFileSystem, ReadsAndWritesBytesUnchanged) {
         read.append(block, count);
     EXPECT_EQ(files.Close(file), 0);
     EXPECT_EQ(read, bytes);
+}
+
+// A replacement is written beside its file, which keeps its content until
+// the replacement is put in place whole; one that is given up leaves nothing.
+TEST_F(HostFileSystem, AReplacementTakesThePlaceOfItsFileOnlyWhenPutThere) {
+    const fs::path path = dir_ / "prices.csv";
+    const auto write = [](ReplacementFile& file, const std::string& bytes) {
+        FileSystem& files = marrowick::HostFileSystem();
+        const FileHandle handle = file.TakeHandle();
+        EXPECT_EQ(files.Write(handle, bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(files.Close(handle), 0);
+    };
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    test::WriteFile(path, "old");
+    {
+        ReplacementFile file(path.string());
+        write(file, "given up");
+        EXPECT_EQ(names().size(), 2u);  // the file and its replacement beside it
+    }
+    EXPECT_EQ(test::ReadFile(path), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"prices.csv"});
+    {
+        ReplacementFile file(path.string());
+        write(file, "new");
+        EXPECT_EQ(test::ReadFile(path), "old");
+        file.PutInPlace();
+    }
+    EXPECT_EQ(test::ReadFile(path), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{"prices.csv"});
+    // A file not there yet is made so.
+    {
+        ReplacementFile file((dir_ / "new.csv").string());
+        file.PutInPlace();
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "new.csv"));
+    EXPECT_THROW(ReplacementFile((dir_ / "missing" / "prices.csv").string()), FileIoError);
+}
+
+// Standard output, a folder and a device are never put in place of.
+TEST_F(HostFileSystem, OnlyRegularFilesAreReplaced) {
+    test::WriteFile(dir_ / "prices.csv", "old");
+    EXPECT_TRUE(IsReplaceable((dir_ / "prices.csv").string()));
+    EXPECT_TRUE(IsReplaceable((dir_ / "none.csv").string()));
+    EXPECT_FALSE(IsReplaceable(""));
+    EXPECT_FALSE(IsReplaceable(dir_.string()));
+#ifdef _WIN32
+    EXPECT_FALSE(IsReplaceable("NUL"));
+#else
+    EXPECT_FALSE(IsReplaceable("/dev/null"));
+#endif
 }
 
 }  // namespace

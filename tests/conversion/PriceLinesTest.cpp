@@ -184,7 +184,7 @@ TEST(WritePriceLines, CopiesLongTextOfEveryProgramWhole) {
     prices[3] = 1e300;  // a price text of 308 bytes
     PriceListFormat format;
     format.gnuCashNamespace = std::string(200, 'n');
-    for (const PriceProgramName& program : kPriceProgramNames) {
+    for (const PriceProgramRow& program : kPricePrograms) {
         SCOPED_TRACE(program.name);
         format.program = program.program;
         MemoryFileSystem files;

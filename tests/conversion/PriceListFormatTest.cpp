@@ -57,7 +57,7 @@ PriceListFormat FormatOf(PriceProgram program) {
 TEST(PriceListFormats, EveryProgramGetsTheBytesOfItsFixture) {
     for (const std::string input : {"values", "export"}) {
         const std::string values = Fixture(input + (input == "values" ? ".asc" : ".csv"));
-        for (const PriceProgramName& program : kPriceProgramNames) {
+        for (const PriceProgramRow& program : kPricePrograms) {
             SCOPED_TRACE(input + "." + std::string(program.name));
             const RunResult run = Convert(values, FormatOf(program.program));
             EXPECT_EQ(run.failure, std::nullopt);
@@ -65,7 +65,7 @@ TEST(PriceListFormats, EveryProgramGetsTheBytesOfItsFixture) {
         }
     }
     // A file without a price line has no header either.
-    for (const PriceProgramName& program : kPriceProgramNames) {
+    for (const PriceProgramRow& program : kPricePrograms) {
         const RunResult run = Convert("", FormatOf(program.program));
         EXPECT_EQ(run.failure, std::nullopt) << program.name;
         EXPECT_EQ(run.output, "") << program.name;
@@ -77,7 +77,7 @@ TEST(PriceListFormats, QuickensIsTheDefaultWithItsOwnLineEnds) {
     const std::string quicken = Fixture("values.quicken");
     EXPECT_EQ(Convert(Fixture("values.asc"), {}).output, quicken);
     EXPECT_TRUE(quicken.starts_with("199901EE, 1.087600, 06/2021\r\n"));
-    for (const PriceProgramName& program : kPriceProgramNames) {
+    for (const PriceProgramRow& program : kPricePrograms) {
         if (program.program == PriceProgram::Quicken) continue;
         const std::string output = Fixture("values." + std::string(program.name));
         EXPECT_EQ(output.find('\r'), std::string::npos) << program.name;
@@ -123,7 +123,7 @@ TEST(PriceListFormats, AFailurePartWayLeavesTheHeaderAndTheRowsBeforeIt) {
         {"ValueInRowOne", badRow + values, "'  12.5' is not a valid integer value", ""},
     };
     for (const FailureCase& c : cases) {
-        for (const PriceProgramName& program : kPriceProgramNames) {
+        for (const PriceProgramRow& program : kPricePrograms) {
             SCOPED_TRACE(std::string(c.name) + " " + std::string(program.name));
             const RunResult run = Convert(c.input, FormatOf(program.program));
             EXPECT_EQ(run.failure, c.failure);
@@ -175,7 +175,7 @@ TEST(PriceListFormats, OddHeadFieldsAreCopiedForQuickenAndRefusedElsewhere) {
         EXPECT_EQ(quicken.failure, std::nullopt);
         EXPECT_NE(quicken.output.find("\r\n" + c.quicken + "\r\n"), std::string::npos)
             << quicken.output;
-        for (const PriceProgramName& program : kPriceProgramNames) {
+        for (const PriceProgramRow& program : kPricePrograms) {
             if (program.program == PriceProgram::Quicken) continue;
             const PriceListFormat format = FormatOf(program.program);
             const RunResult run = Convert(input, format);
@@ -199,7 +199,7 @@ TEST(PriceListFormats, TheCommandLineNamesEachProgramOnce) {
         {"quicken ", std::nullopt},
     };
     for (const auto& [name, program] : cases) EXPECT_EQ(PriceProgramNamed(name), program) << name;
-    EXPECT_EQ(kPriceProgramNames.front().program, PriceProgram::Quicken);
+    EXPECT_EQ(kPricePrograms.front().program, PriceProgram::Quicken);
 }
 
 TEST(PriceListFormats, ANamespaceMustStandAsOneCsvField) {

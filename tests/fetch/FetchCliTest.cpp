@@ -4,18 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/ConvertValueFile.h"
 #include "conversion/PriceListFormat.h"
-#include "tests/fetch/LocalApiServer.h"
+#include "tests/server/LocalApiServer.h"
 #include "tests/support/CommandLine.h"
 #include "tests/support/Files.h"
 #include "tests/support/HistoryRecords.h"
 #include "tests/support/ScratchFolder.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -81,7 +90,7 @@ TEST_F(FetchCli, ThePriceListOfTheDownloadIsThatOfTheDownloadedFile) {
 // included, as the conversion of the same records from a file does.
 TEST_F(FetchCli, TheDownloadIsWrittenInTheFormatAsked) {
     const fs::path output = dir_ / "prices";
-    for (const marrowick::PriceProgramName& program : marrowick::kPriceProgramNames) {
+    for (const marrowick::PriceProgramRow& program : marrowick::kPricePrograms) {
         marrowick::PriceListFormat format;
         format.program = program.program;
         std::vector<std::string> arguments = {"--format", std::string(program.name)};
@@ -353,6 +362,149 @@ TEST_F(FetchCli, TheSavedDownloadMustBeAnotherFileThatCanBeWritten) {
         EXPECT_EQ(ReadFile(output), "the old price list\r\n") << c.name;
     }
 }
+
+// The price list's own file is checked before anything is downloaded too:
+// one that cannot be written is said at once and no request is made.
+TEST_F(FetchCli, AnOutputThatCannotBeWrittenIsSaidBeforeTheFirstRequest) {
+    const fs::path folder = dir_ / "folder";
+    fs::create_directory(folder);
+    const std::pair<fs::path, std::string> cases[] = {
+        {dir_ / "missing" / "prices.csv", "Invalid filename.\n"},
+        {folder, "File access denied.\n"},
+    };
+    for (const auto& [output, message] : cases) {
+        LocalApiServer server;
+        const Result result =
+            Run({"--api-base", server.ApiBase(), "--fetch", "all", output.string()});
+        EXPECT_EQ(result.exitCode, 1) << output;
+        EXPECT_EQ(result.err, message) << output;
+        EXPECT_TRUE(server.Targets().empty()) << output;
+    }
+}
+
+// A price list is written beside its file and put in its place: the file
+// keeps its permissions and a link to it stays a link; a device is written
+// where it is, never replaced.
+TEST_F(FetchCli, APriceListTakesThePlaceOfItsFileWhole) {
+    LocalApiServer server;
+    const fs::path target = dir_ / "prices.csv";
+    WriteFile(target, "the old price list\r\n");
+    const std::string expected = Converted(kFixture, "100");
+#ifndef _WIN32
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = dir_ / "link.csv";
+    fs::create_symlink(target, link);
+    const Result viaLink =
+        Run({"--api-base", server.ApiBase(), "--fetch", "2023-05", link.string()});
+    EXPECT_EQ(viaLink.exitCode, 0) << viaLink.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), expected);
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const Result device = Run({"--api-base", server.ApiBase(), "--fetch", "2023-05", "/dev/null"});
+    EXPECT_EQ(device.exitCode, 0) << device.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#else
+    const Result result =
+        Run({"--api-base", server.ApiBase(), "--fetch", "2023-05", target.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(target), expected);
+#endif
+    // Nothing is left beside it.
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "prices.csv" || name == "link.csv" || name == "expected.csv" ||
+                    name == "stderr")
+            << name;
+    }
+}
+
+// A range is named as it starts, its first page can take long; months the
+// server does not publish are named in a warning, and the rest is written.
+TEST_F(FetchCli, ARangeIsNamedAtItsStartAndMonthsLeftOutAreWarnedOf) {
+    LocalApiServer server;
+    server.SetMonths(3);
+    const fs::path output = dir_ / "prices.csv";
+    const Result result =
+        Run({"--api-base", server.ApiBase(), "--fetch", "2023-04..2023-08", output.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "Fetching 2023-04 to 2023-05 \xE2\x80\xA6\n"
+              "marrowick-convert: warning: The server publishes no values after 2023-05 yet; "
+              "the price list leaves out 2023-06 to 2023-08\n");
+    EXPECT_EQ(ReadFile(output).size(), 2 * Converted(kFixture, "100").size());
+}
+
+#ifndef _WIN32
+// On a terminal the progress line ends with what was written; Ctrl-C ends a
+// download with the progress line kept and a line end after it, every file
+// as it was, and the exit status of an interrupted program.
+TEST_F(FetchCli, OnATerminalTheProgressLineEndsWithWhatWasWrittenOrWithCtrlC) {
+    const auto terminal = [] {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(::grantpt(master), 0);
+        EXPECT_EQ(::unlockpt(master), 0);
+        return master;
+    };
+    // What the program wrote to the terminal, line ends as it wrote them.
+    const auto shown = [](int master) {
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        std::string text;
+        char piece[4096];
+        for (ssize_t n; (n = ::read(master, piece, sizeof piece)) > 0;) {
+            text.append(piece, static_cast<std::size_t>(n));
+        }
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.replace(at, 2, "\n");
+        return text;
+    };
+    const fs::path output = dir_ / "prices.csv";
+    {
+        LocalApiServer server;
+        server.SetMonths(3);
+        server.SetMaxPageSize(200);
+        const int master = terminal();
+        const int exitCode =
+            RunProgram(MARROWICK_CONVERT_TESTING,
+                       {"--api-base", server.ApiBase(), "--fetch", "all", output.string()},
+                       {.error = std::string(::ptsname(master))});
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(shown(master),
+                  "Fetching every month to 2023-05 \xE2\x80\xA6\n"
+                  "\rFetching every month to 2023-05: 200 of 342 records"
+                  "\rFetching every month to 2023-05: 342 of 342 records"
+                  "\rFetching every month to 2023-05: 342 of 342 records; wrote 2023-03 to "
+                  "2023-05, 4,104 prices\n");
+        ::close(master);
+    }
+    {
+        LocalApiServer server;
+        server.SetMonths(3);
+        server.SetMaxPageSize(200);
+        // The newest month, page 1, then page 2 that does not come.
+        server.SetFaults({Fault::None, Fault::None, Fault::Slow});
+        server.SetPause(std::chrono::seconds(20));
+        WriteFile(output, "the old price list\r\n");
+        const int master = terminal();
+        marrowick::test::StartedProgram program = marrowick::test::StartProgram(
+            MARROWICK_CONVERT_TESTING,
+            {"--api-base", server.ApiBase(), "--fetch", "all", output.string()},
+            {.error = std::string(::ptsname(master)),
+             .environment = {{"MARROWICK_TEST_TIMEOUT_MS", "30000"}}});
+        while (server.Targets().size() < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(static_cast<pid_t>(program.Id()), SIGINT);
+        EXPECT_EQ(program.Wait(), 130);
+        EXPECT_EQ(shown(master),
+                  "Fetching every month to 2023-05 \xE2\x80\xA6\n"
+                  "\rFetching every month to 2023-05: 200 of 342 records\n");
+        EXPECT_EQ(ReadFile(output), "the old price list\r\n");
+        ::close(master);
+    }
+}
+#endif
 
 // The address is taken apart as an address: its scheme in any case, a
 // mirror's own query kept, a fragment left out of the request.

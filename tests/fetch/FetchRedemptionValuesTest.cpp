@@ -12,7 +12,7 @@
 #include "download/PeriodRange.h"
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
-#include "tests/fetch/LocalApiServer.h"
+#include "tests/server/LocalApiServer.h"
 #include "tests/support/Files.h"
 #include "tests/support/HistoryRecords.h"
 
@@ -575,6 +575,22 @@ TEST(FetchRedemptionValues, ACancelledDownloadEndsAtOnce) {
         canceller.join();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     }
+}
+
+// Writing a whole history takes seconds: its rows hear a cancel at once.
+TEST(FetchedValues, TheRowsEndAtACancel) {
+    LocalApiServer server;
+    HttpSession session(FastOptions(server));
+    const marrowick::FetchedValues values =
+        marrowick::FetchRedemptionValues(Range("2023-05"), session);
+    std::atomic<bool> cancel = false;
+    const std::unique_ptr<marrowick::ValueSource> rows = values.Rows(&cancel);
+    char row[85];
+    std::size_t count = 0;
+    EXPECT_EQ(rows->Read(row, sizeof row, count), 0);
+    EXPECT_EQ(std::string(row, 11), "E2023051980");
+    cancel = true;
+    EXPECT_THROW(rows->Read(row, sizeof row, count), marrowick::DownloadCancelled);
 }
 
 TEST(FetchRedemptionValues, AServerThatIsNotThereCannotBeReached) {

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "conversion/ConvertValueFile.h"
-#include "tests/fetch/LocalApiServer.h"
+#include "tests/server/LocalApiServer.h"
 #include "tests/support/CommandLine.h"
 #include "tests/support/Files.h"
 #include "tests/support/HistoryRecords.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 
 #ifdef MARROWICK_HAS_FETCH
-#include "tests/fetch/LocalApiServer.h"
+#include "tests/server/LocalApiServer.h"
 #endif
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"

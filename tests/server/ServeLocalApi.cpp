@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fetch/LocalApiServer.h"
+#include "tests/server/LocalApiServer.h"
 
 int main(int argc, char** argv) {
     marrowick::test::LocalApiServer server;

@@ -1,6 +1,6 @@
 // The local Fiscal Data API of the tests, on cpp-httplib in a thread of the
 // test process.
-#include "tests/fetch/LocalApiServer.h"
+#include "tests/server/LocalApiServer.h"
 
 #include <httplib.h>
 

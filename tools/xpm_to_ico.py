@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Derives MAINICON.ico (Windows resource) from MAINICON.xpm, the drawing.
 
-Run after editing the drawing: python3 ui/icons/xpm_to_ico.py
+Run after editing the drawing: python3 tools/xpm_to_ico.py
 The icon is one 32 x 32 image in 16 colours with a transparency mask.
 """
 import pathlib
 import re
 import struct
 
-here = pathlib.Path(__file__).resolve().parent
+here = pathlib.Path(__file__).resolve().parent.parent / "ui" / "icons"
 strings = re.findall(r'"([^"]*)"', (here / "MAINICON.xpm").read_text())
 width, height, ncolors, cpp = map(int, strings[0].split())
 assert (width, height, cpp) == (32, 32, 1) and ncolors <= 16
