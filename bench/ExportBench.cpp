@@ -219,13 +219,25 @@ int main(int argc, char** argv) try {
     // Treasury's answers come.
     std::size_t downloaded = 0;
     Figures fetched{};
+    const fs::path saved = folder / "saved.json";
+    const fs::path fetchedList = folder / "fetched.csv";
     {
         ServerProcess server(months);
         fetched = Repeat(runs, {MARROWICK_CONVERT_TESTING, "--api-base", server.ApiBase(),
-                                "--fetch", "all", output.string()});
-        downloaded = server.Stop() / static_cast<std::size_t>(runs);
+                                "--fetch", "all", fetchedList.string()});
+        // Once more, keeping what it downloaded.
+        RunChild({MARROWICK_CONVERT_TESTING, "--api-base", server.ApiBase(), "--save-download",
+                  saved.string(), "--fetch", "all", fetchedList.string()});
+        downloaded = server.Stop() / static_cast<std::size_t>(runs + 1);
     }
     Print("history, downloaded whole", downloaded, fetched);
+    // The same records from the saved download: what the download adds to
+    // reading them is the requests and the checks.
+    const Figures fromSaved = Repeat(runs, {MARROWICK_CONVERT, saved.string(), output.string()});
+    Print("history, its saved download", fs::file_size(saved), fromSaved);
+    if (ReadBytes(output) != ReadBytes(fetchedList)) {
+        throw std::runtime_error("the download and its saved file give different price lists");
+    }
 
     // Start, read, convert, write: the converter against the floor on the
     // real June 2021 file, alternating, medians of many short runs.
@@ -257,6 +269,8 @@ int main(int argc, char** argv) try {
                      (1 << 20)
               << " MiB above the " << static_cast<double>(downloaded) / (1 << 20)
               << " MiB downloaded\n";
+    std::cout << "time, history downloaded whole / converting its saved download: "
+              << fetched.medianSeconds / fromSaved.medianSeconds << " (byte-identical lists)\n";
     std::cout << std::setprecision(1) << "start, real value file: converter "
               << convertMedian * 1000 << " ms, floor " << floorMedian * 1000 << " ms (medians of "
               << starts << ")\n";

@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "cli/ConsoleText.h"
+#include "conversion/BondReport.h"
+#include "conversion/BondsFile.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
+#include "conversion/IntegerText.h"
 #include "conversion/PriceListFormat.h"
+#include "conversion/ReplacementFile.h"
 #include "conversion/SystemText.h"
+#include "conversion/ValueTable.h"
 
 #ifdef MARROWICK_HAS_FETCH
 #include <atomic>
@@ -35,10 +40,15 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: marrowick-convert [--base-unit TEXT] [--format NAME [--namespace NS]]\n"
-    "                         INPUT OUTPUT\n"
+    "                         [--bonds FILE] [--no-pay HOW] INPUT OUTPUT\n"
     "   or: marrowick-convert [--base-unit TEXT] [--format NAME [--namespace NS]]\n"
+    "                         [--bonds FILE] [--no-pay HOW] [--save-download FILE]\n"
+    "                         [--api-base URL] --fetch PERIOD OUTPUT\n"
+    "   or: marrowick-convert --bonds FILE --report [--as-of YYYY-MM] [--base-unit TEXT]\n"
+    "                         [--no-pay HOW] INPUT OUTPUT\n"
+    "   or: marrowick-convert --bonds FILE --report [--base-unit TEXT] [--no-pay HOW]\n"
     "                         [--save-download FILE] [--api-base URL]\n"
-    "                         --fetch PERIOD OUTPUT\n";
+    "                         --fetch MONTH|latest OUTPUT\n";
 
 constexpr std::string_view kHelp =
     "Converts the savings-bond redemption values the US Treasury publishes into a\n"
@@ -74,6 +84,32 @@ constexpr std::string_view kHelp =
     "                    latest (the newest month published), a range FROM..TO\n"
     "                    (2020-01..2020-12; TO may be latest: 2019-01..latest),\n"
     "                    or all (every month published, a whole history)\n"
+    "  --bonds FILE      the bonds you hold, a CSV file whose first line names its\n"
+    "                    columns: Series (E, EE, I or S), Denomination (a paper\n"
+    "                    bond's face value in whole dollars, an electronic\n"
+    "                    bond's amount paid), Issue Date (MM/YYYY or YYYY-MM),\n"
+    "                    and Serial Number and Form (paper or electronic) if you\n"
+    "                    like, as examples/bonds.csv shows. Without --report the\n"
+    "                    price list holds only the lines of your bonds' symbols\n"
+    "                    (a symbol the values lack is named in a warning)\n"
+    "  --report          with --bonds: write instead a CSV report of your bonds\n"
+    "                    valued in one month: a row per bond with its Issue\n"
+    "                    Price, Value, Interest, YTD Interest (since the December\n"
+    "                    before), Final Maturity, Note (NI not yet issued, NE not\n"
+    "                    yet payable, P5 three months' interest penalty\n"
+    "                    included, MA matured) and the Shares to enter in your\n"
+    "                    program, then the totals. The month is --as-of, by\n"
+    "                    default INPUT's newest, or the month fetched; with\n"
+    "                    --fetch it downloads that month and the December\n"
+    "                    before. Shares x price = value: enter the Shares as\n"
+    "                    the number of shares of the bond's symbol in Quicken\n"
+    "                    or GnuCash\n"
+    "  --as-of YYYY-MM   with --report and INPUT: the month to value the bonds in\n"
+    "  --no-pay HOW      how a month the Treasury marks NO PAY (a bond in its\n"
+    "                    first months) is priced: zero (the default) or\n"
+    "                    issue-price (EE 0.500000 and I 1.000000 per $1 of face\n"
+    "                    with base unit 100); in a report such a bond's Value is\n"
+    "                    then its Issue Price\n"
     "  --save-download FILE  with --fetch: keep the downloaded records in FILE as\n"
     "                    one JSON document once they are checked; converting\n"
     "                    FILE later gives the same price list\n"
@@ -187,6 +223,15 @@ std::string FormatNames() {
     return names;
 }
 
+// The base unit of a report's shares, refused as the conversion refuses it.
+std::int32_t ParseBaseUnit(const marrowick::BaseUnitText& base) {
+    try {
+        return marrowick::ParseIntegerText(base.text);
+    } catch (const marrowick::IntegerTextError&) {
+        throw marrowick::IntegerTextError(base.text, base.encoding);
+    }
+}
+
 int UsageError(std::string_view problem) {
     Print(stderr, "marrowick-convert: ");
     Print(stderr, problem);
@@ -256,9 +301,17 @@ std::string Grouped(std::uint64_t count) {
     return digits;
 }
 
+// Warnings on standard error, after what the run printed.
+void Warn(const std::string& warning) {
+    Print(stderr, "marrowick-convert: warning: " + warning + "\n",
+          marrowick::MessageEncoding::Utf8);
+}
+
 // Downloads the months, with a progress line on a terminal that ends with
-// what was written, and converts them. Returns the exit status.
-int FetchAndConvert(marrowick::DownloadRequest request, const std::string& apiBase) {
+// what was written, and converts them (or keeps their values, for a report).
+// Nothing when Ctrl-C ended the download.
+std::optional<marrowick::DownloadSummary> FetchAndConvert(marrowick::DownloadRequest request,
+                                                          const std::string& apiBase) {
     marrowick::FetchOptions options;
     if (!apiBase.empty()) options.apiBase = apiBase;
 #ifdef MARROWICK_CONVERT_TESTING
@@ -291,24 +344,24 @@ int FetchAndConvert(marrowick::DownloadRequest request, const std::string& apiBa
     } catch (const marrowick::DownloadCancelled&) {
         // Interrupted: the progress line stays, and the prompt starts below it.
         marrowick::Print(stderr, "\n");
-        return 130;
+        return std::nullopt;
     } catch (...) {
         if (progressWidth > 0) {
             marrowick::Print(stderr, "\r" + std::string(progressWidth, ' ') + "\r");
         }
         throw;
     }
-    if (progressWidth > 0 && summary.first && summary.last) {
+    if (progressWidth > 0 && request.valuesOnly) {
+        marrowick::Print(stderr, "\r" + progress + "\n");
+    } else if (progressWidth > 0 && summary.first && summary.last) {
         const std::string written = *summary.first == *summary.last
                                         ? summary.first->Text()
                                         : summary.first->Text() + " to " + summary.last->Text();
         marrowick::Print(stderr, "\r" + progress + "; wrote " + written + ", " +
                                      Grouped(summary.prices) + " prices\n");
     }
-    for (const std::string& warning : warnings) {
-        marrowick::Print(stderr, "marrowick-convert: warning: " + warning + "\n");
-    }
-    return 0;
+    for (const std::string& warning : warnings) Warn(warning);
+    return summary;
 }
 #endif
 
@@ -325,11 +378,21 @@ int main(int argc, char** argv) {
     std::optional<std::string> apiBase;
     std::optional<std::string> formatName;
     std::optional<std::string> gnuCashNamespace;
+    std::optional<std::string> bondsPath;
+    std::optional<std::string> asOfText;
+    std::optional<std::string> noPayText;
     const std::pair<std::string_view, std::optional<std::string>*> valuedOptions[] = {
-        {"--base-unit", &baseUnit},         {"--format", &formatName},
-        {"--namespace", &gnuCashNamespace}, {"--fetch", &fetchPeriod},
-        {"--save-download", &saveDownload}, {"--api-base", &apiBase},
+        {"--base-unit", &baseUnit},
+        {"--format", &formatName},
+        {"--namespace", &gnuCashNamespace},
+        {"--fetch", &fetchPeriod},
+        {"--save-download", &saveDownload},
+        {"--api-base", &apiBase},
+        {"--bonds", &bondsPath},
+        {"--as-of", &asOfText},
+        {"--no-pay", &noPayText},
     };
+    bool report = false;
     std::vector<std::string> paths;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -342,6 +405,8 @@ int main(int argc, char** argv) {
             Print(stdout, kUsage);
             Print(stdout, HelpText());
             return 0;
+        } else if (argument == "--report") {
+            report = true;
         } else if (argument == "--version") {
             Print(stdout, "marrowick-convert " MARROWICK_VERSION "\n");
             return 0;
@@ -385,12 +450,40 @@ int main(int argc, char** argv) {
     }
     // As the window hands it over too.
     const marrowick::BaseUnitText base = marrowick::BaseUnitAsTyped(baseUnit.value_or("100"));
+    marrowick::PriceListSelection selection;
+    if (noPayText) {
+        if (*noPayText == "issue-price") {
+            selection.noPay = marrowick::NoPayPricing::IssuePrice;
+        } else if (*noPayText != "zero") {
+            return UsageError("--no-pay takes zero or issue-price");
+        }
+    }
+    if (bondsPath && bondsPath->empty()) {
+        return UsageError("an empty file name; use - for standard input");
+    }
+    if (report && !bondsPath) return UsageError("--report needs --bonds FILE");
+    if (report && (formatName || gnuCashNamespace)) {
+        return UsageError("--format and --namespace shape a price list, not a report");
+    }
+    if (asOfText && !report) return UsageError("--as-of goes with --report");
+    if (asOfText && fetchPeriod) {
+        return UsageError(
+            "--as-of goes with INPUT; with --fetch the report is of the month fetched");
+    }
+    std::optional<marrowick::Period> asOf;
+    if (asOfText) {
+        asOf = marrowick::Period::Parse(*asOfText);
+        if (!asOf) return UsageError("'" + *asOfText + "' is not a month; use YYYY-MM");
+    }
     if (fetchPeriod) {
 #ifdef MARROWICK_HAS_FETCH
         if (paths.size() != 1) return UsageError("expected OUTPUT after --fetch PERIOD");
         std::string why;
         fetchRange = marrowick::ParsePeriodRange(*fetchPeriod, why);
         if (!fetchRange) return UsageError(why);
+        if (report && !fetchRange->latest && fetchRange->first != fetchRange->last) {
+            return UsageError("a report values the bonds in one month: --fetch MONTH or latest");
+        }
         if (apiBase && !IsWebAddress(*apiBase)) {
             return UsageError("--api-base needs an http:// or https:// address");
         }
@@ -420,20 +513,66 @@ int main(int argc, char** argv) {
         if (path == "-") path.clear();
     }
     try {
+        // The bonds, and for a report the base unit of its shares, are read
+        // before anything else: their mistakes are said before a download.
+        std::vector<marrowick::Bond> bonds;
+        if (bondsPath) {
+            bonds = marrowick::ReadBondsFile(*bondsPath == "-" ? "" : *bondsPath);
+            selection.held = marrowick::HeldSymbols(bonds);
+        }
+        std::int32_t reportBaseUnit = 100;
+        if (report) reportBaseUnit = ParseBaseUnit(base);
+        marrowick::ValueTable table;
+        const std::string& output = paths.back();
 #ifdef MARROWICK_HAS_FETCH
         if (fetchPeriod) {
             marrowick::DownloadRequest request;
             request.period = *fetchRange;
-            request.outputPath = paths[0];
+            request.outputPath = output;
             if (saveDownload) request.saveDownloadPath = *saveDownload == "-" ? "" : *saveDownload;
             request.baseUnitText = base.text;
             request.baseUnitEncoding = base.encoding;
             request.format = format;
-            return FetchAndConvert(std::move(request), apiBase.value_or(""));
+            request.selection = selection;
+            request.valuesOnly = report;
+            const std::optional<marrowick::DownloadSummary> summary =
+                FetchAndConvert(std::move(request), apiBase.value_or(""));
+            if (!summary) return 130;
+            if (!report) {
+                if (!summary->heldMissing.empty()) {
+                    Warn(marrowick::HeldMissingWarning(summary->heldMissing));
+                }
+                return 0;
+            }
+            table = summary->values;
+            asOf = summary->last;
         }
 #endif
-        marrowick::ConvertValueFile(paths[0], paths[1], base.text, marrowick::HostFileSystem(),
-                                    base.encoding, format);
+        if (!report) {
+            const marrowick::PriceListWritten written = marrowick::ConvertValueFile(
+                paths[0], paths[1], base.text, marrowick::HostFileSystem(), base.encoding, format,
+                selection);
+            if (!written.heldMissing.empty()) {
+                Warn(marrowick::HeldMissingWarning(written.heldMissing));
+            }
+            return 0;
+        }
+        if (!fetchPeriod) {
+            // Two names for one file, as a conversion refuses them.
+            if (marrowick::NameTheSameFile(paths[0], output)) throw marrowick::FileIoError(32);
+            table = marrowick::ReadValueTable(paths[0], asOf);
+            if (!asOf) asOf = table.Newest();
+            if (!asOf) throw marrowick::ConversionFailure("The values hold no month");
+            if (!table.Holds(*asOf)) {
+                throw marrowick::ConversionFailure("The values hold no month " + asOf->SlashText());
+            }
+        }
+        const marrowick::BondReport made =
+            marrowick::MakeBondReport(bonds, table, *asOf, reportBaseUnit, selection.noPay);
+        marrowick::WriteWholeFile(output, marrowick::BondReportText(made));
+        if (made.missingDecember) {
+            Warn(marrowick::MissingDecemberWarning(*made.missingDecember, *asOf));
+        }
         return 0;
     } catch (const marrowick::ConversionFailure& failure) {
         PrintFailure(failure.Message(), failure.Encoding());

@@ -2,8 +2,10 @@
 #include "conversion/ConvertValueFile.h"
 
 #include <array>
+#include <bit>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "conversion/FiscalDataExport.h"
 #include "conversion/IntegerText.h"
@@ -49,10 +51,9 @@ std::int32_t ParseBaseUnit(std::string_view text, MessageEncoding encoding) {
 
 // The loop of a run: every row of `rows` read, priced and written through
 // `output`, until the end of the data; then the export's own verdict.
-// Returns the number of price lines written.
-std::uint64_t WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCode& pending,
-                        std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
-                        const PriceListFormat& format) {
+PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCode& pending,
+                           std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                           const PriceListFormat& format, const PriceListSelection& selection) {
     ValueFileReader reader(rows, pending);
     RedemptionRecord record;
     std::array<double, 12> monthPrices{};
@@ -63,7 +64,9 @@ std::uint64_t WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCod
     std::optional<std::int32_t> baseUnit;
     // Emptied once written.
     std::string_view header = PriceListHeader(format.program);
-    std::uint64_t lines = 0;
+    PriceListWritten written;
+    std::set<std::string> heldSeen;
+    std::string symbol;
     for (;;) {
         // Checked before the answer is used: a failed read is never a normal end.
         const bool atEnd = reader.AtEndOfData();
@@ -79,29 +82,64 @@ std::uint64_t WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCod
         for (int month = 1; month <= 12; ++month) {
             const std::string& value = reader.ReadMonthValue(record, month);
             if (!baseUnit) baseUnit = ParseBaseUnit(baseUnitText, baseUnitEncoding);
-            monthPrices[static_cast<std::size_t>(month - 1)] = ComputePrice(*baseUnit, value);
+            const std::size_t k = static_cast<std::size_t>(month - 1);
+            // A bond in its first months at what it cost, where asked.
+            std::optional<std::int32_t> issuePrice;
+            if (record.monthKinds[k] == MonthValueKind::NoPay &&
+                selection.noPay == NoPayPricing::IssuePrice) {
+                issuePrice = UnitIssuePriceCents(record.seriesLetter);
+            }
+            monthPrices[k] = issuePrice ? ComputePrice(*baseUnit, std::to_string(*issuePrice))
+                                        : ComputePrice(*baseUnit, value);
         }
+        unsigned months = 0xFFF;
+        if (selection.held) {
+            months = 0;
+            for (int month = 1; month <= 12; ++month) {
+                symbol = record.issueYear + (month < 10 ? "0" : "") + std::to_string(month) +
+                         record.seriesText;
+                if (selection.held->contains(symbol)) {
+                    months |= 1u << (month - 1);
+                    heldSeen.insert(symbol);
+                }
+            }
+        }
+        if (months == 0) continue;
         if (!header.empty()) {
             output.WriteText(header);
             output.WriteLineEnd();
             pending.Check();
             header = {};
         }
-        WritePriceLines(output, format, record, monthPrices, pending);
+        WritePriceLines(output, format, record, monthPrices, pending, months);
         output.Flush();
         pending.Check();
-        lines += 12;
+        written.lines += static_cast<std::uint64_t>(std::popcount(months));
     }
     // A bad export record ended the data early: reported after the rows before it.
     rows.CheckComplete();
-    return lines;
+    if (selection.held) {
+        for (const std::string& held : *selection.held) {
+            if (!heldSeen.contains(held)) written.heldMissing.push_back(held);
+        }
+    }
+    return written;
+}
+
+// A held-only list without a line: the values hold none of the bonds.
+void CheckSomeHeldWritten(const PriceListWritten& written, const PriceListSelection& selection) {
+    if (!selection.held || written.lines != 0) return;
+    throw ConversionFailure(
+        "The values hold none of the bonds' months: " + HeldMissingWarning(written.heldMissing),
+        MessageEncoding::Utf8);
 }
 
 }  // namespace
 
-void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
-                      std::string_view baseUnitText, FileSystem& files,
-                      MessageEncoding baseUnitEncoding, const PriceListFormat& format) {
+PriceListWritten ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
+                                  std::string_view baseUnitText, FileSystem& files,
+                                  MessageEncoding baseUnitEncoding, const PriceListFormat& format,
+                                  const PriceListSelection& selection) {
     PendingIoCode pending;
 
     // The input is opened first, so a missing input leaves the output untouched.
@@ -119,24 +157,28 @@ void ConvertValueFile(const std::string& inputPath, const std::string& outputPat
     // failures of both files first; an export's rows then take its place.
     FileByteSource file(files, input.Handle());
     const std::unique_ptr<ValueSource> source = RecognizeValueFile(file);
-    WriteRows(*source, output, pending, baseUnitText, baseUnitEncoding, format);
+    const PriceListWritten written =
+        WriteRows(*source, output, pending, baseUnitText, baseUnitEncoding, format, selection);
 
     pending.Record(input.Close());
     pending.Check();
     output.Close();
     pending.Check();
+    CheckSomeHeldWritten(written, selection);
+    return written;
 }
 
-std::uint64_t ConvertRows(ValueSource& rows, FileSystem& files, FileHandle output,
-                          std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
-                          const PriceListFormat& format) {
+PriceListWritten ConvertRows(ValueSource& rows, FileSystem& files, FileHandle output,
+                             std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                             const PriceListFormat& format, const PriceListSelection& selection) {
     PendingIoCode pending;
     PriceListWriter writer(files, output, pending, PriceListLineEnd(format.program));
-    const std::uint64_t lines =
-        WriteRows(rows, writer, pending, baseUnitText, baseUnitEncoding, format);
+    const PriceListWritten written =
+        WriteRows(rows, writer, pending, baseUnitText, baseUnitEncoding, format, selection);
     writer.Close();
     pending.Check();
-    return lines;
+    CheckSomeHeldWritten(written, selection);
+    return written;
 }
 
 }  // namespace marrowick

@@ -10,6 +10,7 @@
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 #include "conversion/PriceListFormat.h"
+#include "conversion/PriceListSelection.h"
 
 namespace marrowick {
 
@@ -22,20 +23,24 @@ namespace marrowick {
 // first failure; the price list file then holds the lines of every row
 // flushed before it, and both files are released. A format's header line
 // goes out with the first row's lines: a file without a price line has no
-// header either.
-void ConvertValueFile(const std::string& inputPath, const std::string& outputPath,
-                      std::string_view baseUnitText, FileSystem& files = HostFileSystem(),
-                      MessageEncoding baseUnitEncoding = MessageEncoding::SystemCodePage,
-                      const PriceListFormat& format = {});
+// header either. `selection` keeps only the lines of held symbols (a run
+// that then writes none fails at its end, saying so) and prices the months
+// of NO PAY as it says. Returns what it wrote.
+PriceListWritten ConvertValueFile(
+    const std::string& inputPath, const std::string& outputPath, std::string_view baseUnitText,
+    FileSystem& files = HostFileSystem(),
+    MessageEncoding baseUnitEncoding = MessageEncoding::SystemCodePage,
+    const PriceListFormat& format = {}, const PriceListSelection& selection = {});
 
 // The rows of `rows` (the classic rows of a download's records, say) priced
 // and written into `output`, a file that `files` opened for writing and
 // that the run takes over: written out and released at the end, released
 // after a failure (which then leaves the lines of the rows flushed before
 // it). The rows and the lines are those of ConvertValueFile; whatever a read
-// of `rows` throws passes through. Returns the number of price lines.
-std::uint64_t ConvertRows(ValueSource& rows, FileSystem& files, FileHandle output,
-                          std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
-                          const PriceListFormat& format);
+// of `rows` throws passes through. Returns what it wrote.
+PriceListWritten ConvertRows(ValueSource& rows, FileSystem& files, FileHandle output,
+                             std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                             const PriceListFormat& format,
+                             const PriceListSelection& selection = {});
 
 }  // namespace marrowick

@@ -21,16 +21,17 @@ int CsvReader::Next(std::vector<std::string>& cells, bool& found) {
     for (;;) {
         if (const int code = Peek(c, have); code != 0 || !have) return code;
         if (c != '\r' && c != '\n') break;
-        ++position_;
+        Take(c);
     }
     found = true;
+    recordLine_ = lineEnds_ + 1;
     cells.emplace_back();
     bool quoted = false;    // within a quoted stretch
     bool cellStart = true;  // nothing of the cell read yet
     std::size_t bytes = 0;
     for (;;) {
         if (const int code = Peek(c, have); code != 0 || !have) return code;
-        ++position_;
+        Take(c);
         if (++bytes > kRecordLimit) {
             overlong_ = true;
             return 0;
@@ -42,7 +43,7 @@ int CsvReader::Next(std::vector<std::string>& cells, bool& found) {
             }
             if (const int code = Peek(c, have); code != 0) return code;
             if (have && c == '"') {
-                ++position_;
+                Take(c);
                 cells.back() += '"';
             } else {
                 quoted = false;
@@ -61,7 +62,7 @@ int CsvReader::Next(std::vector<std::string>& cells, bool& found) {
             return 0;
         } else if (c == '\r') {
             if (const int code = Peek(c, have); code != 0) return code;
-            if (have && c == '\n') ++position_;
+            if (have && c == '\n') Take(c);
             return 0;
         } else {
             cells.back() += c;

@@ -35,6 +35,9 @@ class CsvReader {
     // A record past a limit above ends there with Overlong() true.
     int Next(std::vector<std::string>& cells, bool& found);
     bool Overlong() const noexcept { return overlong_; }
+    // The line the last record began on, counted from 1 (a line ends with
+    // CR LF, LF or CR, inside a quoted cell too).
+    std::size_t Line() const noexcept { return recordLine_; }
 
   private:
     // The byte at the position, `have` false at the end.
@@ -49,6 +52,12 @@ class CsvReader {
     // Peek once the bytes held are used up: they are dropped, and the next
     // piece is read in their place.
     int Refill(char& c, bool& have);
+    // Passes the byte at the position, counting the line ends passed.
+    void Take(char c) noexcept {
+        ++position_;
+        if (c == '\r' || (c == '\n' && !afterCr_)) ++lineEnds_;
+        afterCr_ = c == '\r';
+    }
 
     ReadBuffer buffer_;
     // What buffer_ holds, kept here for the byte-by-byte reading above.
@@ -57,6 +66,9 @@ class CsvReader {
     std::size_t position_ = 0;
     char separator_;
     bool overlong_ = false;
+    std::size_t lineEnds_ = 0;  // passed so far
+    bool afterCr_ = false;      // the byte passed last was a CR
+    std::size_t recordLine_ = 0;
 };
 
 }  // namespace marrowick

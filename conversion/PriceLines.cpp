@@ -66,7 +66,7 @@ void CheckRowHead(const RedemptionRecord& record, std::size_t line) {
 
 void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                      const RedemptionRecord& record, const std::array<double, 12>& monthPrices,
-                     PendingIoCode& pending) {
+                     PendingIoCode& pending, unsigned months) {
     static constexpr std::string_view kMonthNumbers = "010203040506070809101112";
     // Each line is assembled whole and handed over as one text. The writer
     // writes out only when its buffer fills, wherever that falls within the
@@ -97,6 +97,7 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
 
     PriceTextBuffer priceText;
     for (std::size_t k = 0; k < 12; ++k) {
+        if ((months & (1u << k)) == 0) continue;
         line[monthAt] = kMonthNumbers[2 * k];
         line[monthAt + 1] = kMonthNumbers[2 * k + 1];
         char* const end = Put(Put(price, FormatPrice(monthPrices[k], priceText)), parts.afterPrice);

@@ -25,8 +25,9 @@ void CheckRowHead(const RedemptionRecord& record, std::size_t line);
 // line end. The symbol and the date are built from the row's fields as they
 // stand; the date is the first day of the value month where the program
 // takes a day.
+// Only the months whose bit (1 << (month - 1)) `months` sets are written.
 void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                      const RedemptionRecord& record, const std::array<double, 12>& monthPrices,
-                     PendingIoCode& pending);
+                     PendingIoCode& pending, unsigned months = 0xFFF);
 
 }  // namespace marrowick

@@ -1,6 +1,7 @@
 // A file written beside the one it replaces and put in its place in one step.
 #include "conversion/ReplacementFile.h"
 
+#include <optional>
 #include <utility>
 
 #include "conversion/Failures.h"
@@ -28,6 +29,23 @@ void ReplacementFile::PutInPlace() {
     }
     if (const int code = marrowick::PutInPlace(temporaryPath_, path_)) throw FileIoError(code);
     placed_ = true;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    FileSystem& host = HostFileSystem();
+    std::optional<ReplacementFile> replacement;
+    FileHandle file = 0;
+    if (IsReplaceable(path)) {
+        replacement.emplace(path);
+        file = replacement->TakeHandle();
+    } else if (const int code = host.OpenForWriting(path, file)) {
+        throw FileIoError(code);
+    }
+    const int written = host.Write(file, bytes.data(), bytes.size());
+    const int closed = host.Close(file);
+    if (written != 0) throw FileIoError(written);
+    if (closed != 0) throw FileIoError(closed);
+    if (replacement) replacement->PutInPlace();
 }
 
 }  // namespace marrowick

@@ -34,4 +34,10 @@ class ReplacementFile {
     bool placed_ = false;
 };
 
+// Writes `bytes` as the whole file at `path`: beside it and put in its place
+// where it can be (see IsReplaceable), directly for standard output (an
+// empty path), a device or a pipe. Throws FileIoError; a file put in place
+// is then as it was.
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+
 }  // namespace marrowick

@@ -128,6 +128,8 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
 
 const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int month) {
     std::string& text = record.monthValues[static_cast<std::size_t>(month - 1)];
+    MonthValueKind& kind = record.monthKinds[static_cast<std::size_t>(month - 1)];
+    kind = MonthValueKind::Value;
     if (blankRow_) {
         // Its line end is already passed.
         text.clear();
@@ -143,8 +145,11 @@ const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int
     if (cut) throw TruncatedFileError();
     if (atLineEnd && !text.empty()) throw DamagedRowError(line_);
     // A line that ended at a field's boundary: this field and the rest are blank.
-    if (const std::string_view field = text;
-        field == "NO PAY" || field == "      " || (atLineEnd && field.empty())) {
+    if (const std::string_view field = text; field == "NO PAY") {
+        kind = MonthValueKind::NoPay;
+        text.assign(1, '0');
+    } else if (field == "      " || (atLineEnd && field.empty())) {
+        kind = MonthValueKind::Blank;
         text.assign(1, '0');
     }
     return text;

@@ -16,10 +16,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/Failures.h"
 #include "conversion/Period.h"
 #include "conversion/PriceListFormat.h"
+#include "conversion/PriceListSelection.h"
+#include "conversion/ValueTable.h"
 
 namespace marrowick {
 
@@ -99,8 +102,15 @@ struct DownloadRequest {
     // The base unit as typed, and how its bytes read in a message.
     std::string baseUnitText = "100";
     MessageEncoding baseUnitEncoding = MessageEncoding::SystemCodePage;
-    // The program the price list is written for (and GnuCash's namespace).
+    // The program the price list is written for (and GnuCash's namespace),
+    // and which of its lines (only those of held bonds) and how NO PAY is
+    // priced.
     PriceListFormat format;
+    PriceListSelection selection;
+    // Instead of a price list, the values a valuation reads: of the month
+    // `period` names (one month, or the latest) and of the December before
+    // it, returned in the outcome; nothing is written but a saved download.
+    bool valuesOnly = false;
     // Told the months before they are fetched, once they are known ("latest"
     // is found out first), as PeriodRange::Text names them.
     std::function<void(const std::string& months)> fetching;
@@ -109,12 +119,15 @@ struct DownloadRequest {
     std::function<void(const std::string& warning)> warning;
 };
 
-// What a download that succeeded wrote: its months, oldest and newest, and
-// the number of price lines.
+// What a download that succeeded wrote: its months, oldest and newest, the
+// number of price lines and the held symbols none of them has; or, for
+// `valuesOnly`, the values of those months.
 struct DownloadSummary {
     std::optional<Period> first;
     std::optional<Period> last;
     std::uint64_t prices = 0;
+    std::vector<std::string> heldMissing;
+    ValueTable values;
 };
 
 // How a download ended, as the part reports it: no exception crosses from

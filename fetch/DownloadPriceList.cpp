@@ -10,6 +10,7 @@
 #include "conversion/FileLayer.h"
 #include "conversion/IntegerText.h"
 #include "conversion/ReplacementFile.h"
+#include "conversion/ValueTable.h"
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
 #include "fetch/HttpSession.h"
@@ -86,25 +87,31 @@ void CheckBaseUnit(const DownloadRequest& request) {
 }  // namespace
 
 DownloadSummary DownloadPriceList(const DownloadRequest& request, const FetchOptions& options) {
-    // What can be seen before the first request is said before it.
-    CheckBaseUnit(request);
+    // What can be seen before the first request is said before it. Values
+    // for a valuation are priced by the program, which checks its base unit.
+    if (!request.valuesOnly) CheckBaseUnit(request);
     if (request.saveDownloadPath) {
         const std::string& saved = *request.saveDownloadPath;
         // Two names for one file, as the conversion refuses them.
         if (NameTheSameFile(saved, request.outputPath)) throw FileIoError(32);
         if (const int code = CheckWritable(saved)) CannotSave(saved, code);
     }
-    if (const int code = CheckWritable(request.outputPath)) throw FileIoError(code);
+    if (!request.valuesOnly) {
+        if (const int code = CheckWritable(request.outputPath)) throw FileIoError(code);
+    }
 
     HttpSession session(options);
+    const FetchNotices notices{request.fetching, request.warning};
+    Period valued(2000, 1);
     const FetchedValues values =
-        FetchRedemptionValues(request.period, session, {request.fetching, request.warning});
+        request.valuesOnly ? FetchValuationValues(request.period, session, notices, valued)
+                           : FetchRedemptionValues(request.period, session, notices);
     StopIfCancelled(options);
 
     FileSystem& host = HostFileSystem();
     const auto convert = [&](FileSystem& files, FileHandle output) {
         return ConvertRows(*values.Rows(options.cancel), files, output, request.baseUnitText,
-                           request.baseUnitEncoding, request.format);
+                           request.baseUnitEncoding, request.format, request.selection);
     };
     DownloadSummary summary;
     const std::vector<Period> periods = values.Periods();
@@ -115,12 +122,20 @@ DownloadSummary DownloadPriceList(const DownloadRequest& request, const FetchOpt
     // that cannot be (standard output, a device) is written last, after a
     // run to nowhere has priced every row.
     std::optional<ReplacementFile> list;
-    if (IsReplaceable(request.outputPath)) {
+    if (request.valuesOnly) {
+        // Read as a file's rows are, so that the table is a file's table.
+        ReadValueRows(*values.Rows(options.cancel), summary.values, valued);
+        summary.last = valued;
+    } else if (IsReplaceable(request.outputPath)) {
         list.emplace(request.outputPath);
-        summary.prices = convert(host, list->TakeHandle());
+        const PriceListWritten written = convert(host, list->TakeHandle());
+        summary.prices = written.lines;
+        summary.heldMissing = written.heldMissing;
     } else {
         Nowhere nowhere;
-        summary.prices = convert(nowhere, 0);
+        const PriceListWritten written = convert(nowhere, 0);
+        summary.prices = written.lines;
+        summary.heldMissing = written.heldMissing;
     }
     std::optional<ReplacementFile> save;
     if (request.saveDownloadPath) {
@@ -153,7 +168,7 @@ DownloadSummary DownloadPriceList(const DownloadRequest& request, const FetchOpt
     }
     if (list) {
         list->PutInPlace();
-    } else {
+    } else if (!request.valuesOnly) {
         FileHandle output = 0;
         if (const int code = host.OpenForWriting(request.outputPath, output)) {
             throw FileIoError(code);

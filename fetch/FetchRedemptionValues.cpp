@@ -190,9 +190,10 @@ std::string MonthsText(Period first, Period last) {
 }
 
 // Every record of the months from `first` to `last` (either open), page by
-// page, in the data set's own order.
+// page, in the data set's own order; none where none is published, when
+// `noneIsFine`.
 FetchedValues FetchPages(const std::optional<Period>& first, const std::optional<Period>& last,
-                         const PeriodRange& asked, HttpSession& session) {
+                         const PeriodRange& asked, HttpSession& session, bool noneIsFine = false) {
     const FetchOptions& options = session.Options();
     // The data set's own order, so that pages split one order and no record
     // falls between two of them.
@@ -239,6 +240,7 @@ FetchedValues FetchPages(const std::optional<Period>& first, const std::optional
         const std::uint64_t pageTotal = *page.totalCount;
         if (number == 1) {
             total = pageTotal;
+            if (total == 0 && values.Size() == 0 && noneIsFine) return values;
             if (total == 0 && values.Size() == 0) {
                 if (!asked.first && !asked.last) {
                     throw FetchError("The server publishes no savings bond values");
@@ -343,6 +345,22 @@ FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& sessi
                         " yet; the price list leaves out " +
                         MonthsText(newest.Next(), *range.last));
     }
+    return values;
+}
+
+FetchedValues FetchValuationValues(const PeriodRange& range, HttpSession& session,
+                                   const FetchNotices& notices, Period& valued) {
+    valued = range.latest ? NewestRedemptionPeriod(session) : range.first.value_or(Period(2000, 1));
+    const PeriodRange month = PeriodRange::Between(valued, valued);
+    if (notices.fetching) notices.fetching(month.Text());
+    FetchedValues values = FetchPages(valued, valued, month, session);
+    const Period december(valued.Year() - 1, 12);
+    // Not published before the data set's first month: the valuation then
+    // goes without the year's interest, and says so.
+    const FetchedValues before =
+        FetchPages(december, december, PeriodRange::Between(december, december), session, true);
+    for (std::size_t i = 0; i < before.Size(); ++i) values.Add(before.At(i));
+    values.Sort();
     return values;
 }
 

@@ -47,4 +47,11 @@ struct FetchNotices {
 FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& session,
                                     const FetchNotices& notices = {});
 
+// What a valuation reads: the records of the month `range` names (one
+// month, or the latest, which is found out first) and of the December
+// before it, which may not be published (the valuation then says so).
+// `valued` is told the month. Throws as FetchRedemptionValues does.
+FetchedValues FetchValuationValues(const PeriodRange& range, HttpSession& session,
+                                   const FetchNotices& notices, Period& valued);
+
 }  // namespace marrowick

@@ -68,6 +68,13 @@ fail() {
     fi
     exit 1
 }
+
+# Nothing to choose, so no page to choose it on.
+nsis_script=$(find build/windows-release/_CPack_Packages -name project.nsi | head -n 1)
+[[ -n $nsis_script ]] || fail "no installer script in build/windows-release/_CPack_Packages"
+if grep -q 'MUI_PAGE_COMPONENTS' "$nsis_script"; then
+    fail "the installer shows a page of components"
+fi
 step() { echo "== $*"; }
 
 # Both packages carry the download part and the libcurl it loads.

@@ -78,6 +78,9 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Marrowick)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Marrowick)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR ZIP NSIS)
+# One component, the whole application: the installer shows no page of
+# components with nothing to choose.
+set(CPACK_MONOLITHIC_INSTALL ON)
 
 # The installer: for the user who runs it, without administrator rights, into
 # the user's own programs folder; a Start-menu entry; an uninstaller listed

@@ -506,6 +506,57 @@ TEST_F(FetchCli, OnATerminalTheProgressLineEndsWithWhatWasWrittenOrWithCtrlC) {
 }
 #endif
 
+// A report from a download asks for the month and the December before it,
+// and is the report of those two months from a file; a held-only list of a
+// range is the full list's lines of the held symbols.
+TEST_F(FetchCli, BondsFromADownload) {
+    LocalApiServer server;
+    server.SetMonths(8);  // 2022-10 to 2023-05
+    const fs::path report = dir_ / "report.csv";
+    const fs::path saved = dir_ / "values.json";
+    const Result fetched =
+        Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--api-base", server.ApiBase(),
+             "--save-download", saved.string(), "--fetch", "latest", report.string()});
+    EXPECT_EQ(fetched.exitCode, 0) << fetched.err;
+    EXPECT_EQ(fetched.err, "Fetching 2023-05 \xE2\x80\xA6\n");  // the December is there
+    const std::vector<std::string> targets = server.Targets();
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_NE(targets[1].find("redemp_period:eq:2023-05"), std::string::npos);
+    EXPECT_NE(targets[2].find("redemp_period:eq:2022-12"), std::string::npos);
+    const fs::path fromFile = dir_ / "from-file.csv";
+    EXPECT_EQ(RunProgram(MARROWICK_CONVERT_TESTING,
+                         {"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--as-of", "2023-05",
+                          saved.string(), fromFile.string()}),
+              0);
+    const std::string text = ReadFile(report);
+    EXPECT_EQ(text, ReadFile(fromFile));
+    EXPECT_TRUE(text.find("Total,,,,,") != std::string::npos &&
+                !text.ends_with(",,,,\r\n"))  // the year's interest totalled
+        << text;
+
+    const fs::path held = dir_ / "held.csv";
+    const fs::path full = dir_ / "full.csv";
+    const Result list = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--api-base", server.ApiBase(),
+                             "--fetch", "2023-01..latest", held.string()});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    ASSERT_EQ(
+        Run({"--api-base", server.ApiBase(), "--fetch", "2023-01..latest", full.string()}).exitCode,
+        0);
+    std::string expected;
+    const std::string all = ReadFile(full);
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = all.find("\r\n", start) + 2;
+        const std::string line = all.substr(start, end - start);
+        start = end;
+        for (const char* symbol : {"199901EE,", "199901I,", "198006E,", "195105E,", "196803S,",
+                                   "199008EE,", "202103EE,", "202005I,", "202110EE,"}) {
+            if (line.starts_with(symbol)) expected += line;
+        }
+    }
+    EXPECT_EQ(ReadFile(held), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 5 * 9);
+}
+
 // The address is taken apart as an address: its scheme in any case, a
 // mirror's own query kept, a fragment left out of the request.
 TEST_F(FetchCli, AnApiAddressIsReadAsAnAddress) {

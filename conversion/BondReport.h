@@ -1,0 +1,52 @@
+#pragma once
+
+// The report of a user's bonds valued in one month: a row per bond and the
+// totals, as CSV.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/BondValuation.h"
+#include "conversion/Bonds.h"
+#include "conversion/Period.h"
+#include "conversion/ValueTable.h"
+
+namespace marrowick {
+
+struct BondReport {
+    Period asOf{2000, 1};
+    std::vector<Bond> bonds;
+    // One per bond, in the same order.
+    std::vector<BondValue> values;
+    std::int64_t totalIssuePrice = 0;
+    std::int64_t totalValue = 0;
+    std::int64_t totalInterest = 0;
+    // None when a bond's year's interest is unknown.
+    std::optional<std::int64_t> totalYtdInterest;
+    // The December that the year's interest needs and the values lack.
+    std::optional<Period> missingDecember;
+};
+
+// The bonds valued in `asOf` by `table` (see ValueBond), with their totals.
+// Throws BondValueError for the first bond the table cannot value.
+BondReport MakeBondReport(const std::vector<Bond>& bonds, const ValueTable& table, Period asOf,
+                          std::int32_t baseUnit, NoPayPricing noPay = NoPayPricing::Zero);
+
+// The report as CSV, lines ended by CR LF:
+// Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,
+// YTD Interest,Final Maturity,Note,Shares
+// then a row per bond, and a last row "Total,,,,," with the sums of Issue
+// Price, Value, Interest and YTD Interest. Money in dollars with two
+// decimals, months MM/YYYY; a year's interest that is unknown is empty.
+std::string BondReportText(const BondReport& report);
+
+// "7216.00", "-3.05": cents as dollars with two decimals.
+std::string MoneyText(std::int64_t cents);
+
+// What a front end says when the values lack the December the year's
+// interest needs.
+std::string MissingDecemberWarning(Period december, Period asOf);
+
+}  // namespace marrowick

@@ -1,0 +1,98 @@
+// What one bond is worth in a month.
+#include "conversion/BondValuation.h"
+
+namespace marrowick {
+namespace {
+
+// n / d rounded to the nearest integer, half up; n >= 0, d > 0.
+std::int64_t RoundedQuotient(std::int64_t n, std::int64_t d) { return (2 * n + d) / (2 * d); }
+
+// The bond's share of a $25 unit's value `cents`.
+std::int64_t Scaled(const Bond& bond, std::int64_t cents) {
+    if (bond.form == BondForm::Paper) return RoundedQuotient(bond.denominationCents * cents, 2500);
+    // $100 paid is 4 units of an I bond's table, 8 of an EE bond's.
+    const std::int64_t unitsPerHundred = bond.series == BondSeries::EE ? 8 : 4;
+    return RoundedQuotient(bond.denominationCents * unitsPerHundred * cents, 10000);
+}
+
+// "Line 7 of the bonds file: " or, for a bond typed in, "The EE bond of 01/1999: ".
+std::string Whose(const Bond& bond) {
+    if (bond.line != 0) return "Line " + std::to_string(bond.line) + " of the bonds file: ";
+    return "The " + std::string(SeriesName(bond.series)) + " bond of " + bond.issue.SlashText() +
+           ": ";
+}
+
+// The table's value of `bond` in `month`, which it must have: the bond was
+// issued by then.
+UnitValue TableValue(const Bond& bond, const ValueTable& table, Period month) {
+    const std::optional<UnitValue> unit = table.Value(month, SeriesLetter(bond.series), bond.issue);
+    if (!unit || unit->kind == MonthValueKind::Blank) {
+        throw BondValueError(Whose(bond) + "the values of " + month.SlashText() +
+                             " give no value for series " + std::string(SeriesName(bond.series)) +
+                             " issued in " + bond.issue.SlashText());
+    }
+    return *unit;
+}
+
+}  // namespace
+
+std::string_view NoteCode(BondNote note) {
+    switch (note) {
+        case BondNote::None:
+            return "";
+        case BondNote::NotIssued:
+            return "NI";
+        case BondNote::NotEligible:
+            return "NE";
+        case BondNote::Penalty:
+            return "P5";
+        case BondNote::Matured:
+            return "MA";
+    }
+    return "";
+}
+
+BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std::int32_t baseUnit,
+                    NoPayPricing noPay) {
+    BondValue result;
+    result.issuePrice = IssuePriceCents(bond);
+    result.finalMaturity = FinalMaturity(bond);
+    result.shares = SharesText(bond, baseUnit);
+    if (bond.issue > asOf) {
+        result.note = BondNote::NotIssued;
+        result.ytdInterest = 0;
+        return result;
+    }
+    const UnitValue now = TableValue(bond, table, asOf);
+    if (now.kind == MonthValueKind::NoPay) {
+        result.note = BondNote::NotEligible;
+        result.value = noPay == NoPayPricing::IssuePrice ? result.issuePrice : 0;
+        result.ytdInterest = 0;
+        return result;
+    }
+    result.value = Scaled(bond, now.cents);
+    result.interest = result.value - result.issuePrice;
+
+    // The year's interest: from the value in the December before, or from
+    // the issue price when the bond was then not yet issued or not payable.
+    const Period december(asOf.Year() - 1, 12);
+    if (table.Holds(december)) {
+        std::int64_t start = result.issuePrice;
+        if (bond.issue <= december) {
+            const UnitValue then = TableValue(bond, table, december);
+            if (then.kind == MonthValueKind::Value) start = Scaled(bond, then.cents);
+        }
+        result.ytdInterest = result.value - start;
+    }
+
+    const bool penaltyYears = bond.series == BondSeries::I ||
+                              (bond.series == BondSeries::EE && bond.issue >= Period(1997, 5));
+    if (asOf >= result.finalMaturity) {
+        result.note = BondNote::Matured;
+    } else if (penaltyYears && asOf < bond.issue.Plus(60)) {
+        result.note = BondNote::Penalty;
+    }
+    return result;
+}
+
+}  // namespace marrowick

@@ -1,0 +1,71 @@
+#pragma once
+
+// A bond a user holds, and the facts of its series that its value follows.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "conversion/Period.h"
+
+namespace marrowick {
+
+// The series a bond file names: E, EE, I and the savings notes ("Freedom
+// Shares"), S.
+enum class BondSeries { E, EE, I, S };
+
+// A paper bond has a face value; an electronic one (EE and I only) the amount
+// paid, to the cent.
+enum class BondForm { Paper, Electronic };
+
+struct Bond {
+    BondSeries series = BondSeries::EE;
+    BondForm form = BondForm::Paper;
+    // A paper bond's face value, an electronic bond's amount paid; in cents.
+    std::int64_t denominationCents = 0;
+    Period issue{2000, 1};
+    // As the file gives it; often none for an electronic bond.
+    std::string serialNumber;
+    // The bond's line in its file, for the messages; 0 for a bond typed in.
+    std::size_t line = 0;
+};
+
+// "E", "EE", "I", "S".
+std::string_view SeriesName(BondSeries series);
+// The series' letter in the value tables: E, N (EE), I, S.
+char SeriesLetter(BondSeries series);
+// The series of a letter of the tables; nothing for another.
+std::optional<BondSeries> SeriesOfLetter(char letter);
+
+// The symbol of the bond's issue month in a price list: "199901EE".
+std::string BondSymbol(const Bond& bond);
+
+// The first month bonds of the series were issued in, and for the savings
+// notes (sold only from 1967 to 1970) the last.
+Period FirstIssue(BondSeries series);
+std::optional<Period> LastIssue(BondSeries series);
+
+// The month the bond stops earning: its issue month plus 40 years for E bonds
+// issued from May 1941 to November 1965, plus 30 years for every other.
+Period FinalMaturity(const Bond& bond);
+
+// What a bond cost: paper E 75 % of face, paper EE 50 %, paper I the face,
+// savings notes 81 %; an electronic bond the amount paid. In cents.
+std::int64_t IssuePriceCents(const Bond& bond);
+
+// The issue price of a $25 unit of the series of table letter `letter`, in
+// cents (E 1875, EE 1250, I 2500, S 2025); nothing for another letter.
+std::optional<std::int32_t> UnitIssuePriceCents(char letter);
+
+// The shares to enter in a finance program so that shares x price = value,
+// for prices of `baseUnit`: the face value in dollars x base unit / 100,
+// where an electronic I bond's face is the amount paid and an electronic EE
+// bond's twice it; as the shortest exact decimal ("1000", "25.37", "0.5").
+std::string SharesText(const Bond& bond, std::int32_t baseUnit);
+
+// How a price list and a report price a month that the table marks NO PAY
+// (a bond in its first months): 0, as the table says, or the issue price.
+enum class NoPayPricing { Zero, IssuePrice };
+
+}  // namespace marrowick

@@ -1,0 +1,74 @@
+#pragma once
+
+// The values of a value file or export, kept by month, series and issue
+// month, for valuing bonds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/ByteSource.h"
+#include "conversion/FileLayer.h"
+#include "conversion/Period.h"
+#include "conversion/RedemptionRecord.h"
+
+namespace marrowick {
+
+// A table's value for one $25 unit: cents, "NO PAY", or none (no bond of that
+// issue month exists).
+struct UnitValue {
+    MonthValueKind kind = MonthValueKind::Blank;
+    std::int32_t cents = 0;
+};
+
+// The rows of the value months a valuation needs: the month the bonds are
+// valued in and the December before it.
+class ValueTable {
+  public:
+    // Adds the row of `record`, line `line` of its file. Throws
+    // ConversionFailure naming the line for a row whose head is not a table's
+    // (a value year or issue year of other than four digits, a month other
+    // than 01 to 12, a series that is not a capital letter or a digit), a
+    // value that is not a number of cents, and a row that repeats the value
+    // month, series and issue year of an earlier one.
+    void Add(const RedemptionRecord& record, std::size_t line);
+
+    // The newest value month the table holds.
+    std::optional<Period> Newest() const;
+    // Whether it holds rows of value month `month`.
+    bool Holds(Period month) const;
+    // The value in `month` of the bonds of table series `letter` (E, N, I, S)
+    // issued in `issue`; nothing when the table has no row of them.
+    std::optional<UnitValue> Value(Period month, char letter, Period issue) const;
+
+    // Drops the rows of every value month but `kept`.
+    void KeepOnly(const std::vector<Period>& kept);
+    // The value months it holds rows of.
+    std::size_t Months() const noexcept { return months_.size(); }
+
+  private:
+    using Row = std::array<UnitValue, 12>;
+    std::map<Period, std::map<std::pair<char, int>, Row>> months_;
+};
+
+// The months a valuation in `asOf` reads: `asOf` and the December before it.
+std::vector<Period> ValuationMonths(Period asOf);
+
+// Adds the rows of `rows` (a value file's, or an export's or a download's
+// classic rows) to `table`, keeping only the months a valuation in `asOf`
+// reads, or, without `asOf`, those of the newest month read. Throws the
+// failures of reading the rows and of ValueTable::Add.
+void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> asOf);
+
+// The table of the value file or export at `path` (empty: standard input),
+// told apart by its content as a conversion tells it, kept as ReadValueRows
+// keeps it. Throws FileIoError and the failures of reading its rows.
+ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf,
+                          FileSystem& files = HostFileSystem());
+
+}  // namespace marrowick

@@ -1,0 +1,340 @@
+// Bonds valued by the real tables: each expected amount worked out by hand
+// from the row and field named beside it, every series and note, paper and
+// electronic, ages from not yet issued to past final maturity; the year's
+// interest across a year end; NO PAY at the issue price; and the report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/BondReport.h"
+#include "conversion/BondValuation.h"
+#include "conversion/BondsFile.h"
+#include "conversion/ConvertValueFile.h"
+#include "conversion/ValueTable.h"
+#include "tests/support/FailureOf.h"
+#include "tests/support/Files.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tests/support/ValueFileText.h"
+
+namespace marrowick {
+namespace {
+
+using test::FailureOf;
+
+Bond MakeBond(BondSeries series, BondForm form, std::int64_t cents, Period issue) {
+    Bond bond;
+    bond.series = series;
+    bond.form = form;
+    bond.denominationCents = cents;
+    bond.issue = issue;
+    return bond;
+}
+Bond Paper(BondSeries series, int dollars, Period issue) {
+    return MakeBond(series, BondForm::Paper, std::int64_t{dollars} * 100, issue);
+}
+Bond Electronic(BondSeries series, std::int64_t cents, Period issue) {
+    return MakeBond(series, BondForm::Electronic, cents, issue);
+}
+
+const ValueTable& June2021() {
+    static const ValueTable table =
+        ReadValueTable(MARROWICK_TEST_DATA_DIR "/sb202106.asc", Period(2021, 6));
+    return table;
+}
+const ValueTable& May2023() {
+    static const ValueTable table =
+        ReadValueTable(MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", std::nullopt);
+    return table;
+}
+
+struct ValueCase {
+    const char* name;
+    Bond bond;
+    const ValueTable& (*table)();
+    Period asOf;
+    std::int64_t issuePrice;
+    std::int64_t value;
+    BondNote note;
+    Period finalMaturity;
+};
+
+// sb202106.asc lines (value month 06/2021): 1 E 1980, 16 E 1965, 30 E 1951,
+// 43 S 1968, 265 N 2021, 270 N 2016, 287 N 1999, 296 N 1990, 518 I 2020,
+// 521 I 2017, 539 I 1999. treasury-2023-05.json (05/2023): the records of
+// N 1997, N 2023, I 1999, I 2022, E 1980.
+TEST(BondValuation, ValuesEachBondByItsRowOfTheTable) {
+    const Period june(2021, 6);
+    const Period may(2023, 5);
+    const ValueCase cases[] = {
+        // Line 287, field 1: 002719; 100 / 25 = 4 units.
+        {"PaperEE", Paper(BondSeries::EE, 100, Period(1999, 1)), June2021, june, 5000, 10876,
+         BondNote::None, Period(2029, 1)},
+        // Line 539, field 1: 008454; 40 units.
+        {"PaperI", Paper(BondSeries::I, 1000, Period(1999, 1)), June2021, june, 100000, 338160,
+         BondNote::None, Period(2029, 1)},
+        // Line 1, field 6: 011175; a $10 bond is 0.4 units; 30 years from 06/1980.
+        {"TenDollarE", Paper(BondSeries::E, 10, Period(1980, 6)), June2021, june, 750, 4470,
+         BondNote::Matured, Period(2010, 6)},
+        // Line 1, field 1: 011062 x 0.4 = 4424.8 cents, to the cent 44.25.
+        {"TenDollarERounded", Paper(BondSeries::E, 10, Period(1980, 1)), June2021, june, 750, 4425,
+         BondNote::Matured, Period(2010, 1)},
+        // Line 30, field 5: 016416; 40 years from 05/1951.
+        {"OldE", Paper(BondSeries::E, 25, Period(1951, 5)), June2021, june, 1875, 16416,
+         BondNote::Matured, Period(1991, 5)},
+        // Line 16, field 11: 018403; still 40 years (issued by 11/1965).
+        {"ENovember1965", Paper(BondSeries::E, 100, Period(1965, 11)), June2021, june, 7500, 73612,
+         BondNote::Matured, Period(2005, 11)},
+        // Line 16, field 12: 012812; 30 years from 12/1965.
+        {"EDecember1965", Paper(BondSeries::E, 100, Period(1965, 12)), June2021, june, 7500, 51248,
+         BondNote::Matured, Period(1995, 12)},
+        // Line 43, field 3: 015629; a savings note sold at 81 %.
+        {"SavingsNote", Paper(BondSeries::S, 50, Period(1968, 3)), June2021, june, 4050, 31258,
+         BondNote::Matured, Period(1998, 3)},
+        // Line 296, field 8: 005184.
+        {"EEAtFinalMaturity", Paper(BondSeries::EE, 50, Period(1990, 8)), June2021, june, 2500,
+         10368, BondNote::Matured, Period(2020, 8)},
+        // Line 270, field 7: 001259; 4 years 11 months old.
+        {"YoungEE", Paper(BondSeries::EE, 50, Period(2016, 7)), June2021, june, 2500, 2518,
+         BondNote::Penalty, Period(2046, 7)},
+        // Line 270, field 1: 001261; five years old to the month.
+        {"EEOfFiveYears", Paper(BondSeries::EE, 50, Period(2016, 1)), June2021, june, 2500, 2522,
+         BondNote::None, Period(2046, 1)},
+        // Line 521, field 1: 002719.
+        {"YoungI", Paper(BondSeries::I, 100, Period(2017, 1)), June2021, june, 10000, 10876,
+         BondNote::Penalty, Period(2047, 1)},
+        // Line 265, field 3: NO PAY.
+        {"NoPayEE", Paper(BondSeries::EE, 100, Period(2021, 3)), June2021, june, 5000, 0,
+         BondNote::NotEligible, Period(2051, 3)},
+        // Not issued by 06/2021.
+        {"NotYetIssued", Paper(BondSeries::EE, 100, Period(2021, 7)), June2021, june, 5000, 0,
+         BondNote::NotIssued, Period(2051, 7)},
+        // Line 518, field 5: 002527; 137.42 x 4 x 25.27 / 100 = 138.9041...
+        {"ElectronicI", Electronic(BondSeries::I, 13742, Period(2020, 5)), June2021, june, 13742,
+         13890, BondNote::Penalty, Period(2050, 5)},
+        // The same field: 37.50 x 4 x 25.27 / 100 = 37.905, half a cent up.
+        {"ElectronicIHalfACent", Electronic(BondSeries::I, 3750, Period(2020, 5)), June2021, june,
+         3750, 3791, BondNote::Penalty, Period(2050, 5)},
+        // Line 270, field 7: 001259; $100 paid is 8 units: 100.72.
+        {"ElectronicEE", Electronic(BondSeries::EE, 10000, Period(2016, 7)), June2021, june, 10000,
+         10072, BondNote::Penalty, Period(2046, 7)},
+        // The same field: 31.25 x 8 x 12.59 / 100 = 31.475, half a cent up.
+        {"ElectronicEEHalfACent", Electronic(BondSeries::EE, 3125, Period(2016, 7)), June2021, june,
+         3125, 3148, BondNote::Penalty, Period(2046, 7)},
+        // N 1997, May: 28.64; issued 05/1997, long past five years.
+        {"EEFromMay1997", Paper(BondSeries::EE, 1000, Period(1997, 5)), May2023, may, 50000, 114560,
+         BondNote::None, Period(2027, 5)},
+        // I 1999, Nov: 100.44.
+        {"IIn2023", Paper(BondSeries::I, 50, Period(1999, 11)), May2023, may, 5000, 20088,
+         BondNote::None, Period(2029, 11)},
+        // I 2022, Jun: 0.00, the export's NO PAY.
+        {"NoPayIInAnExport", Electronic(BondSeries::I, 5000, Period(2022, 6)), May2023, may, 5000,
+         0, BondNote::NotEligible, Period(2052, 6)},
+        // I 2022, May: 26.62; a year old.
+        {"ElectronicIOfAYear", Electronic(BondSeries::I, 5000, Period(2022, 5)), May2023, may, 5000,
+         5324, BondNote::Penalty, Period(2052, 5)},
+        // E 1980, May: 111.75.
+        {"EInAnExport", Paper(BondSeries::E, 50, Period(1980, 5)), May2023, may, 3750, 22350,
+         BondNote::Matured, Period(2010, 5)},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BondValue value = ValueBond(c.bond, c.table(), c.asOf, 100);
+        EXPECT_EQ(value.issuePrice, c.issuePrice);
+        EXPECT_EQ(value.value, c.value);
+        EXPECT_EQ(value.interest, c.note == BondNote::NotEligible || c.note == BondNote::NotIssued
+                                      ? 0
+                                      : c.value - c.issuePrice);
+        EXPECT_EQ(NoteCode(value.note), NoteCode(c.note));
+        EXPECT_EQ(value.finalMaturity, c.finalMaturity);
+    }
+}
+
+// The shares that make shares x price = value, for every base unit: an
+// electronic I bond's face is its price, an electronic EE bond's twice it.
+TEST(BondValuation, SharesMakeTheValueAtThePricesOfTheBaseUnit) {
+    const Bond paper = Paper(BondSeries::EE, 100, Period(1999, 1));
+    const Bond ee = Electronic(BondSeries::EE, 2537, Period(2016, 7));
+    const Bond i = Electronic(BondSeries::I, 13742, Period(2020, 5));
+    const std::tuple<const Bond*, std::int32_t, const char*> cases[] = {
+        {&paper, 100, "100"}, {&paper, 1000, "1000"}, {&paper, 1, "1"},    {&paper, 3, "3"},
+        {&ee, 100, "50.74"},  {&ee, 1, "0.5074"},     {&i, 100, "137.42"}, {&i, 10, "13.742"},
+        {&i, 1000, "1374.2"}, {&paper, -100, "-100"}, {&paper, 0, "0"},
+    };
+    for (const auto& [bond, base, shares] : cases) {
+        EXPECT_EQ(SharesText(*bond, base), shares) << SeriesName(bond->series) << " " << base;
+    }
+}
+
+// A table of December 2022, January 2023 and May 2023: December's and
+// January's rows made up for the test, May's the export's.
+ValueTable AroundAYearEnd(Period asOf) {
+    static const std::string text =
+        test::ValueRow("N2022121999",
+                       {"002770", "002764", "002757", "002750", "002765", "002758", "002751",
+                        "002744", "002738", "002731", "002749", "002742"}) +
+        test::ValueRow("I2022122022", "NO PAY") +
+        test::ValueRow("N2023011999",
+                       {"002775", "002769", "002762", "002755", "002770", "002763", "002756",
+                        "002749", "002743", "002736", "002754", "002747"}) +
+        test::ValueRow("N2023051999",
+                       {"002786", "002780", "002773", "002766", "002781", "002774", "002767",
+                        "002760", "002754", "002747", "002765", "002758"}) +
+        test::ValueRow("I2023052022", {"002728", "002714", "002692", "002671", "002662", "NO PAY",
+                                       "NO PAY", "NO PAY", "NO PAY", "NO PAY", "NO PAY", "NO PAY"});
+    test::MemoryFileSystem files;
+    files.input = text;
+    return ReadValueTable("values.asc", asOf, files);
+}
+
+TEST(BondValuation, TheYearsInterestRunsFromTheDecemberBefore) {
+    const Bond ee = Paper(BondSeries::EE, 100, Period(1999, 1));
+    const Bond i = Paper(BondSeries::I, 100, Period(2022, 1));
+    // May 2023: EE 4 x (27.86 - 27.70) = 0.64; the I bond was NO PAY in
+    // December, so from its price: 4 x 27.28 - 100 = 9.12.
+    EXPECT_EQ(ValueBond(ee, AroundAYearEnd(Period(2023, 5)), Period(2023, 5), 100).ytdInterest, 64);
+    EXPECT_EQ(ValueBond(i, AroundAYearEnd(Period(2023, 5)), Period(2023, 5), 100).ytdInterest, 912);
+    // January 2023, across the year's end: 4 x (27.75 - 27.70) = 0.20.
+    EXPECT_EQ(ValueBond(ee, AroundAYearEnd(Period(2023, 1)), Period(2023, 1), 100).ytdInterest, 20);
+    // Not yet issued: 0.
+    const Bond newer = Paper(BondSeries::EE, 50, Period(2023, 7));
+    EXPECT_EQ(ValueBond(newer, AroundAYearEnd(Period(2023, 5)), Period(2023, 5), 100).ytdInterest,
+              0);
+    // Without the December the year's interest is unknown.
+    EXPECT_EQ(ValueBond(ee, June2021(), Period(2021, 6), 100).ytdInterest, std::nullopt);
+}
+
+TEST(BondValuation, NoPayAtTheIssuePriceKeepsItsNote) {
+    const Bond bond = Paper(BondSeries::EE, 100, Period(2021, 3));
+    const BondValue value =
+        ValueBond(bond, June2021(), Period(2021, 6), 100, NoPayPricing::IssuePrice);
+    EXPECT_EQ(value.value, 5000);
+    EXPECT_EQ(value.interest, 0);
+    EXPECT_EQ(value.ytdInterest, 0);
+    EXPECT_EQ(value.note, BondNote::NotEligible);
+}
+
+TEST(BondValuation, ABondTheTableLeavesBlankIsNamed) {
+    // Line 1's fields 7 to 12 are blank: no E bond was issued after 06/1980.
+    Bond blank = Paper(BondSeries::E, 100, Period(1980, 6));
+    blank.issue = Period(1980, 7);
+    blank.line = 7;
+    EXPECT_EQ(FailureOf([&] { ValueBond(blank, June2021(), Period(2021, 6), 100); }),
+              "Line 7 of the bonds file: the values of 06/2021 give no value for series E issued "
+              "in 07/1980");
+    // A table that holds no row of the bond's issue year.
+    Bond missing = Paper(BondSeries::I, 100, Period(2022, 1));
+    EXPECT_EQ(FailureOf([&] {
+                  ValueBond(missing, AroundAYearEnd(Period(2023, 1)), Period(2023, 1), 100);
+              }),
+              "The I bond of 01/2022: the values of 01/2023 give no value for series I issued in "
+              "01/2022");
+}
+
+TEST(BondReport, WritesARowPerBondAndTheTotals) {
+    std::vector<Bond> bonds = {Paper(BondSeries::EE, 100, Period(1999, 1)),
+                               Paper(BondSeries::I, 100, Period(2022, 1)),
+                               Electronic(BondSeries::I, 5000, Period(2022, 6)),
+                               Paper(BondSeries::EE, 50, Period(2023, 7))};
+    bonds[0].serialNumber = "C123, \"4\"";
+    const BondReport report =
+        MakeBondReport(bonds, AroundAYearEnd(Period(2023, 5)), Period(2023, 5), 100);
+    EXPECT_EQ(BondReportText(report),
+              "Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,"
+              "YTD Interest,Final Maturity,Note,Shares\r\n"
+              "\"C123, \"\"4\"\"\",EE,paper,100.00,01/1999,50.00,111.44,61.44,0.64,01/2029,,100\r\n"
+              ",I,paper,100.00,01/2022,100.00,109.12,9.12,9.12,01/2052,P5,100\r\n"
+              ",I,electronic,50.00,06/2022,50.00,0.00,0.00,0.00,06/2052,NE,50\r\n"
+              ",EE,paper,50.00,07/2023,25.00,0.00,0.00,0.00,07/2053,NI,50\r\n"
+              "Total,,,,,225.00,220.56,70.56,9.76,,,\r\n");
+    EXPECT_EQ(report.missingDecember, std::nullopt);
+    // Without the December, the year's interest and its total stay empty.
+    const BondReport without = MakeBondReport({bonds[0]}, June2021(), Period(2021, 6), 100);
+    EXPECT_EQ(without.missingDecember, Period(2020, 12));
+    EXPECT_TRUE(BondReportText(without).ends_with(
+        "01/1999,50.00,108.76,58.76,,01/2029,,100\r\nTotal,,,,,50.00,108.76,58.76,,,,\r\n"));
+}
+
+}  // namespace
+}  // namespace marrowick
+
+namespace marrowick {
+namespace {
+
+// Checked against another road to the same number: every value of the real
+// files, for every series and issue month, paper and electronic, is the
+// shares the report gives times the price the price list gives (base unit
+// 100, so one share is $1 of face), rounded to the cent.
+TEST(BondValuation, EveryValueOfTheRealFilesIsItsSharesTimesItsPrice) {
+    struct File {
+        const char* path;
+        std::vector<Period> months;
+    };
+    const File files[] = {
+        {MARROWICK_TEST_DATA_DIR "/sb202106.asc",
+         {Period(2021, 6), Period(2021, 7), Period(2021, 8), Period(2021, 9), Period(2021, 10),
+          Period(2021, 11)}},
+        {MARROWICK_TEST_DATA_DIR "/treasury-2023-05.json", {Period(2023, 5)}},
+    };
+    // A decimal text ("1.087600", "37.5") as a whole number of 10^-places.
+    const auto fixed = [](const std::string& text, int places) {
+        const std::size_t point = std::min(text.find('.'), text.size());
+        std::string digits = text.substr(0, point);
+        std::string fraction = point < text.size() ? text.substr(point + 1) : "";
+        fraction.resize(static_cast<std::size_t>(places), '0');
+        return std::stoll(digits + fraction);
+    };
+    std::size_t compared = 0;
+    for (const File& file : files) {
+        test::MemoryFileSystem converted;
+        converted.input = test::ReadFile(file.path);
+        ConvertValueFile("in", "out", "100", converted);
+        std::map<Period, ValueTable> tables;
+        for (const Period month : file.months) tables[month] = ReadValueTable(file.path, month);
+        // "199901EE, 1.087600, 06/2021" CR LF
+        for (std::size_t start = 0; start < converted.output.size();) {
+            const std::size_t end = converted.output.find("\r\n", start);
+            const std::string line = converted.output.substr(start, end - start);
+            start = end + 2;
+            const std::size_t comma = line.find(", ");
+            const std::string symbol = line.substr(0, comma);
+            const std::int64_t price =
+                fixed(line.substr(comma + 2, line.rfind(", ") - comma - 2), 6);
+            const Period asOf(std::stoi(line.substr(line.size() - 4)),
+                              std::stoi(line.substr(line.size() - 7, 2)));
+            const Period issue(std::stoi(symbol.substr(0, 4)), std::stoi(symbol.substr(4, 2)));
+            const std::optional<BondSeries> series =
+                SeriesOfLetter(symbol.substr(6) == "EE" ? 'N' : symbol[6]);
+            ASSERT_TRUE(series) << line;
+            const ValueTable& table = tables.at(asOf);
+            const std::optional<UnitValue> unit = table.Value(asOf, SeriesLetter(*series), issue);
+            if (!unit || unit->kind != MonthValueKind::Value || issue > asOf) continue;
+            std::vector<Bond> bonds;
+            for (const int dollars : {25, 50, 100, 1000, 10000}) {
+                bonds.push_back(Paper(*series, dollars, issue));
+            }
+            if (*series == BondSeries::E) bonds.push_back(Paper(*series, 10, issue));
+            if (*series == BondSeries::EE || *series == BondSeries::I) {
+                for (const std::int64_t cents : {2500, 3125, 3750, 13742, 1000001}) {
+                    bonds.push_back(Electronic(*series, cents, issue));
+                }
+            }
+            for (const Bond& bond : bonds) {
+                const BondValue value = ValueBond(bond, table, asOf, 100);
+                // Shares in 10^-4, price in 10^-6 dollars: their product in
+                // 10^-10 dollars, to the cent half up.
+                const std::int64_t product = fixed(value.shares, 4) * price;
+                EXPECT_EQ(value.value, (product + 50000000) / 100000000)
+                    << line << " for " << value.shares << " shares";
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 50000u);
+}
+
+}  // namespace
+}  // namespace marrowick
