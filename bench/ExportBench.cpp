@@ -239,6 +239,30 @@ int main(int argc, char** argv) try {
         throw std::runtime_error("the download and its saved file give different price lists");
     }
 
+    // A report of a thousand bonds from the whole history: the valuation
+    // keeps two months of the table, so its memory is the conversion's and
+    // the bonds'.
+    const fs::path bonds = folder / "bonds.csv";
+    {
+        std::ofstream out(bonds, std::ios::binary);
+        out << "Series,Denomination,Issue Date,Serial Number,Form\r\n";
+        const char* series[] = {"EE", "I", "E", "EE", "I"};
+        for (int i = 0; i < 1000; ++i) {
+            const std::string kind = series[i % 5];
+            const int year = kind == "E"   ? 1941 + i % 39
+                             : kind == "I" ? 1999 + i % 23
+                                           : 1980 + i % 43;
+            const bool electronic = kind != "E" && i % 3 == 0;
+            out << kind << "," << (electronic ? "137.42" : "100") << "," << (1 + i % 12) / 10
+                << (1 + i % 12) % 10 << "/" << (kind == "E" && year == 1941 ? 1942 : year) << ",S"
+                << i << "," << (electronic ? "electronic" : "paper") << "\r\n";
+        }
+    }
+    const fs::path reportFile = folder / "report.csv";
+    const Figures report = Repeat(runs, {MARROWICK_CONVERT, "--bonds", bonds.string(), "--report",
+                                         historyFile.string(), reportFile.string()});
+    Print("report of 1000 bonds, history", fs::file_size(historyFile), report);
+
     // Start, read, convert, write: the converter against the floor on the
     // real June 2021 file, alternating, medians of many short runs.
     std::vector<double> convert;
@@ -271,6 +295,12 @@ int main(int argc, char** argv) try {
               << " MiB downloaded\n";
     std::cout << "time, history downloaded whole / converting its saved download: "
               << fetched.medianSeconds / fromSaved.medianSeconds << " (byte-identical lists)\n";
+    std::cout << "peak memory, report of 1000 bonds / conversion of the history: "
+              << static_cast<double>(report.peakKiB) / static_cast<double>(whole.peakKiB) << " ("
+              << report.peakKiB << " against " << whole.peakKiB << " KiB, the bonds file "
+              << fs::file_size(bonds) / 1024 << " KiB)\n";
+    std::cout << "time, report of 1000 bonds / conversion of the history: "
+              << report.medianSeconds / whole.medianSeconds << "\n";
     std::cout << std::setprecision(1) << "start, real value file: converter "
               << convertMedian * 1000 << " ms, floor " << floorMedian * 1000 << " ms (medians of "
               << starts << ")\n";

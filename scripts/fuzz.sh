@@ -4,8 +4,8 @@
 # on one core.
 #
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]
-#   TARGET: integer-text, price, conversion-run or json-export; all four by
-#   default.
+#   TARGET: integer-text, price, conversion-run, json-export or bonds-file;
+#   all five by default.
 #
 # Each target starts from its seeds in tests/fuzz/corpus/TARGET (json-export
 # from the real month's answer, tests/data/treasury-2023-05.json) and keeps the
@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(integer-text price conversion-run json-export)
+[ ${#targets[@]} -gt 0 ] || targets=(integer-text price conversion-run json-export bonds-file)
 build=${MARROWICK_FUZZ_BUILD_DIR:-build/fuzz}
 
 quietly fuzz-configure.log cmake --preset fuzz -B "$build"

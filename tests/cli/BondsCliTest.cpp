@@ -209,4 +209,33 @@ TEST_F(BondsCli, MistakesAreNamedBeforeAnythingIsWritten) {
     }
 }
 
+// The documents give every option of the bonds and the report's columns.
+TEST_F(BondsCli, TheDocumentsGiveTheBondsOptionsAndTheReportsColumns) {
+    std::string manPage =
+        ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "packaging/marrowick-convert.1");
+    for (std::size_t at = manPage.find("\\-"); at != std::string::npos;
+         at = manPage.find("\\-", at))
+        manPage.erase(at, 1);
+    const fs::path help = dir_ / "help";
+    ASSERT_EQ(RunProgram(MARROWICK_CONVERT, {"--help"}, {.output = help}), 0);
+    const std::pair<const char*, std::string> documents[] = {
+        {"README.md", ReadFile(fs::path(MARROWICK_SOURCE_DIR) / "README.md")},
+        {"the man page", manPage},
+        {"--help", ReadFile(help)},
+    };
+    for (const auto& [name, text] : documents) {
+        for (const char* said :
+             {"--bonds", "--report", "--as-of", "--no-pay", "issue-price", "Series", "Denomination",
+              "Issue Date", "Serial Number", "electronic", "Shares", "NI", "NE", "P5", "MA",
+              "Quicken", "GnuCash"}) {
+            EXPECT_NE(text.find(said), std::string::npos) << name << " does not say " << said;
+        }
+    }
+    for (const auto& [name, text] : {documents[0], documents[1]}) {
+        EXPECT_NE(text.find("Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,"),
+                  std::string::npos)
+            << name << " does not give the report's columns";
+    }
+}
+
 }  // namespace
