@@ -548,8 +548,10 @@ int main(int argc, char** argv) {
                 }
                 return 0;
             }
-            table = summary->values;
             asOf = summary->last;
+            const std::unique_ptr<marrowick::ValueSource> rows =
+                marrowick::StoredRows(summary->valueRows);
+            marrowick::ReadValueRows(*rows, table, asOf);
         }
 #endif
         if (!report) {

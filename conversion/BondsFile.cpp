@@ -116,16 +116,22 @@ class Line {
         return columns_[column] ? names_[*columns_[column]] : std::string(kColumnNames[column]);
     }
 
+    // A line of a file names itself; fields typed in have no line.
     [[noreturn]] void Refuse(Column column, const std::string& why) const {
-        throw BondsFileError("Line " + std::to_string(number_) + " of the bonds file: '" +
-                             Quoted(Field(column)) + "' in " + Name(column) + " " + why);
+        throw BondsFileError(Where() + "'" + Quoted(Field(column)) + "' in " + Name(column) + " " +
+                             why);
     }
     [[noreturn]] void Missing(Column column) const {
+        if (number_ == 0) throw BondsFileError(Name(column) + " is empty");
         throw BondsFileError("Line " + std::to_string(number_) + " of the bonds file has no " +
                              Name(column));
     }
 
   private:
+    std::string Where() const {
+        return number_ == 0 ? "" : "Line " + std::to_string(number_) + " of the bonds file: ";
+    }
+
     std::size_t number_;
     const std::vector<std::string>& cells_;
     const std::array<std::optional<std::size_t>, 5>& columns_;
@@ -247,7 +253,34 @@ std::string ReadSerialNumber(const Line& line) {
     return std::string(text);
 }
 
+Bond ReadBond(const Line& line) {
+    Bond bond;
+    bond.line = line.Number();
+    bond.series = ReadSeries(line);
+    bond.form = ReadForm(line, bond.series);
+    bond.denominationCents = ReadDenomination(line, bond.series, bond.form);
+    bond.issue = ReadIssueDate(line, bond.series);
+    bond.serialNumber = ReadSerialNumber(line);
+    return bond;
+}
+
 }  // namespace
+
+Bond ReadBondFields(const BondFields& fields) {
+    const std::vector<std::string> cells = {fields.series, fields.denomination, fields.issueDate,
+                                            fields.serialNumber, fields.form};
+    const std::array<std::optional<std::size_t>, 5> columns = {0, 1, 2, 3, 4};
+    const std::vector<std::string> names(kColumnNames.begin(), kColumnNames.end());
+    for (const std::string& cell : cells) {
+        if (!IsText(cell)) throw BondsFileError("A field is not text");
+    }
+    return ReadBond(Line(0, cells, columns, names));
+}
+
+BondFields FieldsOf(const Bond& bond) {
+    return {std::string(SeriesName(bond.series)), DenominationText(bond), bond.issue.SlashText(),
+            bond.serialNumber, FormName(bond.form)};
+}
 
 std::vector<Bond> ReadBonds(ByteSource& source) {
     BoundedSource bounded(source);
@@ -314,15 +347,7 @@ std::vector<Bond> ReadBonds(ByteSource& source) {
         if (bonds.size() == kBondsLimit) {
             throw BondsFileError("The bonds file holds more than 10000 bonds");
         }
-        const Line line(reader.Line(), cells, columns, names);
-        Bond bond;
-        bond.line = line.Number();
-        bond.series = ReadSeries(line);
-        bond.form = ReadForm(line, bond.series);
-        bond.denominationCents = ReadDenomination(line, bond.series, bond.form);
-        bond.issue = ReadIssueDate(line, bond.series);
-        bond.serialNumber = ReadSerialNumber(line);
-        bonds.push_back(std::move(bond));
+        bonds.push_back(ReadBond(Line(reader.Line(), cells, columns, names)));
     }
     return bonds;
 }
@@ -369,9 +394,9 @@ std::string CsvField(std::string_view text) {
 std::string BondsFileText(const std::vector<Bond>& bonds) {
     std::string text = "Series,Denomination,Issue Date,Serial Number,Form\r\n";
     for (const Bond& bond : bonds) {
-        text += std::string(SeriesName(bond.series)) + "," + DenominationText(bond) + "," +
-                bond.issue.SlashText() + "," + CsvField(bond.serialNumber) + "," +
-                FormName(bond.form) + "\r\n";
+        const BondFields fields = FieldsOf(bond);
+        text += fields.series + "," + fields.denomination + "," + fields.issueDate + "," +
+                CsvField(fields.serialNumber) + "," + fields.form + "\r\n";
     }
     return text;
 }

@@ -50,6 +50,21 @@ inline constexpr std::size_t kBondsLimit = 10000;
 // bounds above. Throws FileIoError when a read fails.
 std::vector<Bond> ReadBonds(ByteSource& source);
 
+// One bond's fields as typed in, by the columns of a bonds file.
+struct BondFields {
+    std::string series;
+    std::string denomination;
+    std::string issueDate;
+    std::string serialNumber;
+    std::string form;
+};
+
+// The bond of `fields` by the rules of a bonds file's line; throws
+// BondsFileError saying what is wrong with which field, without a line.
+Bond ReadBondFields(const BondFields& fields);
+// `bond`'s fields as a bonds file writes them.
+BondFields FieldsOf(const Bond& bond);
+
 // The same for the file at `path` (empty: standard input).
 std::vector<Bond> ReadBondsFile(const std::string& path, FileSystem& files = HostFileSystem());
 

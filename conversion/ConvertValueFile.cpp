@@ -13,6 +13,7 @@
 #include "conversion/Price.h"
 #include "conversion/PriceLines.h"
 #include "conversion/PriceListWriter.h"
+#include "conversion/ReplacementFile.h"
 #include "conversion/ValueFileReader.h"
 
 namespace marrowick {
@@ -178,6 +179,23 @@ PriceListWritten ConvertRows(ValueSource& rows, FileSystem& files, FileHandle ou
     writer.Close();
     pending.Check();
     CheckSomeHeldWritten(written, selection);
+    return written;
+}
+
+PriceListWritten ConvertRowsToFile(ValueSource& rows, const std::string& path,
+                                   std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                                   const PriceListFormat& format,
+                                   const PriceListSelection& selection) {
+    FileSystem& host = HostFileSystem();
+    if (!IsReplaceable(path)) {
+        FileHandle file = 0;
+        if (const int code = host.OpenForWriting(path, file)) throw FileIoError(code);
+        return ConvertRows(rows, host, file, baseUnitText, baseUnitEncoding, format, selection);
+    }
+    ReplacementFile replacement(path);
+    const PriceListWritten written = ConvertRows(rows, host, replacement.TakeHandle(), baseUnitText,
+                                                 baseUnitEncoding, format, selection);
+    replacement.PutInPlace();
     return written;
 }
 

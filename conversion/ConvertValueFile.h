@@ -43,4 +43,13 @@ PriceListWritten ConvertRows(ValueSource& rows, FileSystem& files, FileHandle ou
                              const PriceListFormat& format,
                              const PriceListSelection& selection = {});
 
+// The rows of `rows` as the price list in the file at `path`, as ConvertRows
+// writes it: beside the file and put in its place at the end (directly for
+// standard output, a device or a pipe), so that a failure leaves a file as
+// it was. Throws the failures of ConvertRows and FileIoError.
+PriceListWritten ConvertRowsToFile(ValueSource& rows, const std::string& path,
+                                   std::string_view baseUnitText, MessageEncoding baseUnitEncoding,
+                                   const PriceListFormat& format,
+                                   const PriceListSelection& selection = {});
+
 }  // namespace marrowick

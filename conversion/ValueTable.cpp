@@ -2,6 +2,7 @@
 #include "conversion/ValueTable.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "conversion/Failures.h"
@@ -15,6 +16,8 @@ namespace marrowick {
 namespace {
 
 int Digits(const std::string& text) { return std::stoi(text); }
+
+constexpr std::size_t kLoadedRowsLimit = std::size_t{256} << 20;
 
 }  // namespace
 
@@ -51,6 +54,12 @@ std::optional<Period> ValueTable::Newest() const {
 
 bool ValueTable::Holds(Period month) const { return months_.contains(month); }
 
+std::vector<Period> ValueTable::MonthsHeld() const {
+    std::vector<Period> months;
+    for (const auto& [month, rows] : months_) months.push_back(month);
+    return months;
+}
+
 std::optional<UnitValue> ValueTable::Value(Period month, char letter, Period issue) const {
     const auto rows = months_.find(month);
     if (rows == months_.end()) return std::nullopt;
@@ -67,7 +76,8 @@ void ValueTable::KeepOnly(const std::vector<Period>& kept) {
 
 std::vector<Period> ValuationMonths(Period asOf) { return {asOf, Period(asOf.Year() - 1, 12)}; }
 
-void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> asOf) {
+void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> asOf,
+                   KeptMonths kept) {
     PendingIoCode pending;
     ValueFileReader reader(rows, pending);
     RedemptionRecord record;
@@ -81,16 +91,19 @@ void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> a
         table.Add(record, reader.Line());
         // Only the months a valuation may read are kept, so that a whole
         // history takes the memory of two months.
-        if (table.Newest() != newest || table.Months() > 2) {
+        if (kept == KeptMonths::Valuation && (table.Newest() != newest || table.Months() > 2)) {
             newest = table.Newest();
             table.KeepOnly(ValuationMonths(asOf.value_or(*newest)));
         }
     }
     rows.CheckComplete();
-    table.KeepOnly(ValuationMonths(asOf ? *asOf : table.Newest().value_or(Period(2000, 1))));
+    if (kept == KeptMonths::Valuation) {
+        table.KeepOnly(ValuationMonths(asOf ? *asOf : table.Newest().value_or(Period(2000, 1))));
+    }
 }
 
-ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf, FileSystem& files) {
+ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf, FileSystem& files,
+                          KeptMonths kept) {
     PendingIoCode pending;
     FileHandle file = 0;
     pending.Record(files.OpenForReading(path, file));
@@ -99,7 +112,7 @@ ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf, F
     try {
         FileByteSource bytes(files, file);
         const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
-        ReadValueRows(*rows, table, asOf);
+        ReadValueRows(*rows, table, asOf, kept);
     } catch (...) {
         files.Close(file);
         throw;
@@ -107,6 +120,64 @@ ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf, F
     pending.Record(files.Close(file));
     pending.Check();
     return table;
+}
+
+namespace {
+
+// Kept rows, read as a file's are.
+class StoredRowsSource final : public ValueSource {
+  public:
+    explicit StoredRowsSource(const std::string& rows) noexcept : rows_(rows) {}
+    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
+        count = std::min(capacity, rows_.size() - position_);
+        rows_.copy(buffer, count, position_);
+        position_ += count;
+        return 0;
+    }
+
+  private:
+    const std::string& rows_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+std::string LoadValueRows(const std::string& path, FileSystem& files) {
+    PendingIoCode pending;
+    FileHandle file = 0;
+    pending.Record(files.OpenForReading(path, file));
+    pending.Check();
+    std::string text;
+    try {
+        FileByteSource bytes(files, file);
+        const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
+        std::array<char, 64 * 1024> piece{};
+        for (;;) {
+            std::size_t count = 0;
+            pending.Record(rows->Read(piece.data(), piece.size(), count));
+            pending.Check();
+            if (count == 0) break;
+            text.append(piece.data(), count);
+            // The whole history is a few MiB of rows; a file of more is
+            // not kept in memory.
+            if (text.size() > kLoadedRowsLimit) {
+                throw ConversionFailure(
+                    "These values are larger than 256 MiB, more than the whole history of the "
+                    "Savings Bonds Value Files data set");
+            }
+        }
+        rows->CheckComplete();
+    } catch (...) {
+        files.Close(file);
+        throw;
+    }
+    pending.Record(files.Close(file));
+    pending.Check();
+    return text;
+}
+
+std::unique_ptr<ValueSource> StoredRows(const std::string& rows) {
+    return std::make_unique<StoredRowsSource>(rows);
 }
 
 }  // namespace marrowick

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,8 +49,9 @@ class ValueTable {
 
     // Drops the rows of every value month but `kept`.
     void KeepOnly(const std::vector<Period>& kept);
-    // The value months it holds rows of.
+    // The value months it holds rows of: how many, and which, oldest first.
     std::size_t Months() const noexcept { return months_.size(); }
+    std::vector<Period> MonthsHeld() const;
 
   private:
     using Row = std::array<UnitValue, 12>;
@@ -59,16 +61,33 @@ class ValueTable {
 // The months a valuation in `asOf` reads: `asOf` and the December before it.
 std::vector<Period> ValuationMonths(Period asOf);
 
+// Which value months a table keeps of the rows it reads: those a valuation
+// in a month reads, so that a whole history takes the memory of two months,
+// or every one (for a window that lets the user choose the month).
+enum class KeptMonths { Valuation, All };
+
 // Adds the rows of `rows` (a value file's, or an export's or a download's
-// classic rows) to `table`, keeping only the months a valuation in `asOf`
-// reads, or, without `asOf`, those of the newest month read. Throws the
-// failures of reading the rows and of ValueTable::Add.
-void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> asOf);
+// classic rows) to `table`, keeping, for KeptMonths::Valuation, only the
+// months a valuation in `asOf` reads or, without `asOf`, in the newest month
+// read. Throws the failures of reading the rows and of ValueTable::Add.
+void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> asOf,
+                   KeptMonths kept = KeptMonths::Valuation);
 
 // The table of the value file or export at `path` (empty: standard input),
 // told apart by its content as a conversion tells it, kept as ReadValueRows
 // keeps it. Throws FileIoError and the failures of reading its rows.
 ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf,
-                          FileSystem& files = HostFileSystem());
+                          FileSystem& files = HostFileSystem(),
+                          KeptMonths kept = KeptMonths::Valuation);
+
+// The bytes a run reads of the value file or export at `path`: a classic
+// file's own, an export's classic rows, whole and checked (an export's bad
+// record fails here). Kept, they give a run (StoredRows) the very rows and
+// lines the file gives. Throws FileIoError and the export's failures.
+std::string LoadValueRows(const std::string& path, FileSystem& files = HostFileSystem());
+
+// Rows kept in memory (LoadValueRows', or a download's) as a run reads
+// them; `rows` must outlive the source.
+std::unique_ptr<ValueSource> StoredRows(const std::string& rows);
 
 }  // namespace marrowick

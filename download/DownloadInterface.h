@@ -22,7 +22,6 @@
 #include "conversion/Period.h"
 #include "conversion/PriceListFormat.h"
 #include "conversion/PriceListSelection.h"
-#include "conversion/ValueTable.h"
 
 namespace marrowick {
 
@@ -121,13 +120,14 @@ struct DownloadRequest {
 
 // What a download that succeeded wrote: its months, oldest and newest, the
 // number of price lines and the held symbols none of them has; or, for
-// `valuesOnly`, the values of those months.
+// `valuesOnly`, the month asked for as `last` and the values as the classic
+// rows of their records (for StoredRows), checked, in the data set's order.
 struct DownloadSummary {
     std::optional<Period> first;
     std::optional<Period> last;
     std::uint64_t prices = 0;
     std::vector<std::string> heldMissing;
-    ValueTable values;
+    std::string valueRows;
 };
 
 // How a download ended, as the part reports it: no exception crosses from

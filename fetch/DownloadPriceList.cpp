@@ -10,7 +10,6 @@
 #include "conversion/FileLayer.h"
 #include "conversion/IntegerText.h"
 #include "conversion/ReplacementFile.h"
-#include "conversion/ValueTable.h"
 #include "fetch/FetchError.h"
 #include "fetch/FetchRedemptionValues.h"
 #include "fetch/HttpSession.h"
@@ -123,8 +122,14 @@ DownloadSummary DownloadPriceList(const DownloadRequest& request, const FetchOpt
     // run to nowhere has priced every row.
     std::optional<ReplacementFile> list;
     if (request.valuesOnly) {
-        // Read as a file's rows are, so that the table is a file's table.
-        ReadValueRows(*values.Rows(options.cancel), summary.values, valued);
+        // Every record checked by the export's rules, as a file's.
+        const std::unique_ptr<ValueSource> rows = values.Rows(options.cancel);
+        std::array<char, 64 * 1024> piece{};
+        for (std::size_t count = 1; count != 0;) {
+            rows->Read(piece.data(), piece.size(), count);
+            summary.valueRows.append(piece.data(), count);
+        }
+        rows->CheckComplete();
         summary.last = valued;
     } else if (IsReplaceable(request.outputPath)) {
         list.emplace(request.outputPath);

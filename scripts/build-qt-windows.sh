@@ -21,6 +21,8 @@ cd "$root"
 # still compiles its dynamic-GL branch unless that feature is off too. No
 # image format plugin (the icon is built in), no Direct2D platform, no
 # Markdown: each is a library of its own to compile that nothing loads.
+# Direct2D itself stays on: without it QtGui leaves out the DirectWrite
+# font database that the windows platform links against.
 options=(
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=ON
@@ -35,7 +37,7 @@ options=(
     -DFEATURE_concurrent=OFF
     -DFEATURE_xml=OFF
     -DFEATURE_tabletevent=OFF
-    -DFEATURE_direct2d=OFF
+    -DFEATURE_direct2d1_1=OFF
     -DFEATURE_jpeg=OFF
     -DFEATURE_gif=OFF
     -DFEATURE_ico=OFF

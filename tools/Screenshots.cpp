@@ -1,7 +1,10 @@
 // Runs the application's own start-up, then saves what the user sees: the
-// main window, the help window opened from the first instruction line, and
-// the dialog that asks which months to download.
-// Usage: marrowick_screenshots <folder>   (scripts/screenshots.sh runs it)
+// main window, the help window opened from the first instruction line, the
+// dialog that asks which months to download, and the window "My bonds" with
+// a bonds file and a value file loaded.
+// Usage: marrowick_screenshots <folder> <bonds file> <value file>
+// (scripts/screenshots.sh runs it)
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +14,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ui/Bonds.h"
 #include "ui/Download.h"
 #include "ui/Help.h"
 #include "ui/StartUp.h"
@@ -20,6 +24,8 @@
 namespace {
 
 QString folder;
+QString bondsFile;
+QString valueFile;
 int failures = 0;
 
 // A window that the display has not drawn yet grabs as one flat colour.
@@ -78,7 +84,16 @@ void TakeShots() {
             months.reject();
         });
         months.exec();
-        Form1->close();
+        Form1->Button3Click();
+        TBondsForm* bonds = Form1->BondsForm1;
+        bonds->OpenBondsFile(bondsFile);
+        bonds->LoadValuesFile(valueFile);
+        bonds->AsOfMonth->setCurrentIndex(bonds->AsOfMonth->count() - 1);
+        QTimer::singleShot(kSettle, [bonds] {
+            Save(bonds, "bonds-window.png");
+            bonds->close();
+            Form1->close();
+        });
     });
 }
 
@@ -89,11 +104,14 @@ void Schedule() { QTimer::singleShot(0, TakeShots); }
 Q_COREAPP_STARTUP_FUNCTION(Schedule)
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder for the PNG files>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <folder for the PNG files> <bonds file> <value file>\n",
+                     argv[0]);
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
+    bondsFile = QString::fromLocal8Bit(argv[2]);
+    valueFile = QString::fromLocal8Bit(argv[3]);
     const int code = marrowick::RunApplication();
     return code != 0 ? code : (failures == 0 ? 0 : 1);
 }

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QWindow>
 #include <new>
 #include <optional>
@@ -28,10 +29,12 @@
 #include "conversion/Failures.h"
 #include "conversion/SystemText.h"
 #include "download/DownloadPart.h"
+#include "ui/Bonds.h"
 #include "ui/Download.h"
+#include "ui/EnterClickButton.h"
+#include "ui/FileDialogs.h"
 #include "ui/Help.h"
 #include "ui/ShellRules.h"
-#include "ui/ToolkitSettings.h"
 #include "ui/WindowFont.h"
 #include "ui/WindowFrame.h"
 
@@ -53,31 +56,6 @@ constexpr QPoint kDesignedPosition{314, 799};
 
 const QColor kLinkBlue{0, 0, 255};
 
-// The Save dialog's file types, one for each program, Quicken's first and
-// chosen at the start. Each lists every file, as the dialog always has, so
-// that no extension is put to a typed name.
-QString SaveFilterOf(PriceProgram program) {
-    return QString::fromUtf8(RowOf(program).saveLabel.data(),
-                             static_cast<qsizetype>(RowOf(program).saveLabel.size())) +
-           QStringLiteral(" (*)");
-}
-
-PriceProgram ProgramOfSaveFilter(const QString& filter) {
-    for (const PriceProgramRow& row : kPricePrograms) {
-        if (filter == SaveFilterOf(row.program)) return row.program;
-    }
-    return kPricePrograms.front().program;
-}
-
-// Paths go to the conversion in the host's file-name bytes (UTF-8 on Windows).
-std::string PathBytes(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 // Sets the wait cursor for the lifetime of a conversion run.
 class WaitCursor {
   public:
@@ -85,36 +63,6 @@ class WaitCursor {
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// Qt's file dialog writes its history, folder and layout into the user's
-// settings when it is destroyed (a file on Linux, the registry on Windows,
-// the preferences on macOS), and nothing turns that off. So a dialog is never
-// destroyed: when its main window goes, the dialog is kept here, hidden and
-// still reachable, until the process ends and the system takes back its
-// memory. The list itself is never destroyed either.
-void KeepUntilTheProcessEnds(QFileDialog* dialog) {
-    static auto* const kept = new std::vector<QFileDialog*>;
-    dialog->setParent(nullptr);
-    kept->push_back(dialog);
-}
-
-// A push button that Return and the keypad's Enter click while it has the
-// focus, as Space does. Qt gives Enter only to default buttons, and this
-// window has none on purpose: Enter in the base-unit box must not convert.
-class EnterClickButton : public QPushButton {
-  public:
-    using QPushButton::QPushButton;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
-            QPushButton::keyPressEvent(event);
-            return;
-        }
-        // A held key clicks once, as a held Space does.
-        if (!event->isAutoRepeat()) click();
-    }
 };
 
 ClickLabel* MakeLink(QWidget* parent, const QString& text, QPoint place) {
@@ -193,8 +141,28 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
     Button2->setDefault(false);
     Button2->setGeometry(196, 64, 89, 25);
 
+    // Where it fits whole in the free space right of Label2, between the
+    // buttons above and Label4 below; else in a row of its own below the
+    // designed controls, the window growing by that row.
+    Button3 = new EnterClickButton(QStringLiteral("My bonds\u2026"), this);
+    Button3->setAutoDefault(false);
+    Button3->setDefault(false);
+    const QRect freeSpace(Label2->geometry().right() + 4, 91, 0, 25);
+    const int room = kClientSize.width() - 8 - freeSpace.left();
+    // Its text whole with the style's margins; the style's own size hint
+    // asks a width no text needs.
+    const int margins = 2 * (Button3->style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                             Button3->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    const bool fits = Button3->fontMetrics().horizontalAdvance(Button3->text()) + margins <= room;
+    if (fits) {
+        Button3->setGeometry(freeSpace.left(), freeSpace.top(), room, 25);
+    } else {
+        Button3->setGeometry(8, kClientSize.height(), Button3->sizeHint().width(), 25);
+    }
+
     setTabOrder(ComboBox1, Button1);
     setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
     ComboBox1->setFocus();
 
     // Guarded here as well as around the event: Qt's code between the event
@@ -204,6 +172,12 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
             [this] { RunGuarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { Button3Click(); }); });
+    // The bonds window's shares and prices follow the base unit.
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] {
+        if (BondsForm1 != nullptr) BondsForm1->Revalue();
+    });
     for (ClickLabel* label : {Label1, Label2, Label3, Label4}) {
         connect(label, &ClickLabel::clicked, this,
                 [this] { RunGuarded([this] { Label1Click(); }); });
@@ -212,7 +186,7 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { RunGuarded([this] { Label1Click(); }); });
 
-    resize(kClientSize);
+    resize(fits ? kClientSize : kClientSize + QSize(0, 33));
     // The designed corner lies off screens smaller than about 1100 x 1000
     // pixels; there the window moves just enough to be seen whole.
     const QScreen* screen = QGuiApplication::screenAt(kDesignedPosition);
@@ -222,48 +196,23 @@ TForm1::TForm1(FileSystem& files) : files_(files) {
 }
 
 TForm1::~TForm1() {
+    // A window of its own, with a focus chain of its own; it goes with this one.
+    delete BondsForm1;
     for (QFileDialog* dialog : {OpenDialog1, SaveDialog1}) {
         if (dialog) KeepUntilTheProcessEnds(dialog);
     }
 }
 
-QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool forSaving) {
-    if (!dialog) {
-        // Building the dialog, and making its widgets below, reads Qt's settings.
-        const SettingsKeysKeptAsFound settingsKeys;
-        dialog = new QFileDialog(this);
-        // Qt's own dialog on every host: the same behaviour everywhere, and
-        // one that tests can drive while it is open.
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setOption(QFileDialog::DontConfirmOverwrite);
-        dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        // Any name is accepted, also one that does not exist yet.
-        dialog->setFileMode(QFileDialog::AnyFile);
-        if (forSaving) {
-            QStringList filters;
-            for (const PriceProgramRow& row : kPricePrograms) filters << SaveFilterOf(row.program);
-            dialog->setNameFilters(filters);
-        }
-    }
-    return *dialog;
-}
-
-bool TForm1::Choose(QFileDialog& dialog, QString& lastPath, QString& path) {
-    if (!lastPath.isEmpty()) dialog.selectFile(lastPath);
-    PlaceDialog(dialog, *this);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.size() != 1 || chosen.front().isEmpty()) return false;
-    path = lastPath = chosen.front();
-    return true;
+QFileDialog& TForm1::SaveDialog() {
+    return FileDialog(*this, SaveDialog1, true, PriceListFileTypes());
 }
 
 bool TForm1::ChooseSaveFile(QString& path) {
-    QFileDialog& dialog = FileDialog(SaveDialog1, true);
-    // The type first: choosing it may touch the name box, which Choose then fills.
-    dialog.selectNameFilter(SaveFilterOf(lastSaveProgram_));
-    if (!Choose(dialog, lastSavePath_, path)) return false;
-    lastSaveProgram_ = ProgramOfSaveFilter(dialog.selectedNameFilter());
+    QFileDialog& dialog = SaveDialog();
+    // The type first: choosing it may touch the name box, which ChooseFile then fills.
+    dialog.selectNameFilter(PriceListFileType(lastSaveProgram_));
+    if (!ChooseFile(dialog, *this, lastSavePath_, path)) return false;
+    lastSaveProgram_ = ProgramOfFileType(dialog.selectedNameFilter());
     return true;
 }
 
@@ -280,7 +229,7 @@ BaseUnitText BaseUnitOf(const QComboBox& box) {
 void TForm1::Button1Click() {
     QString input;
     QString output;
-    if (!Choose(FileDialog(OpenDialog1, false), lastOpenPath_, input)) return;
+    if (!ChooseFile(FileDialog(*this, OpenDialog1, false), *this, lastOpenPath_, input)) return;
     if (!ChooseSaveFile(output)) return;
 
     const WaitCursor waiting;
@@ -330,6 +279,16 @@ void TForm1::Button2Click() {
         PlaceDialog(box, *this);
         box.exec();
     }
+}
+
+void TForm1::Button3Click() {
+    if (!BondsForm1) {
+        BondsForm1 = new TBondsForm(*this);
+        PlaceDialog(*BondsForm1, *this);
+    }
+    BondsForm1->show();
+    BondsForm1->raise();
+    BondsForm1->activateWindow();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

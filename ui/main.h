@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace marrowick {
 
+class TBondsForm;
 class TDownloadDialog;
 
 // A label that reports a left click released over it.
@@ -52,6 +53,7 @@ class TForm1 : public QWidget {
     ClickLabel* Label2;
     ClickLabel* Label4;
     QPushButton* Button2;
+    QPushButton* Button3;
     // Built on first use: a file dialog costs more to build than the rest of
     // the start-up together. Each keeps its last delivered path while the
     // application runs, the Save dialog also its last delivered file type:
@@ -62,6 +64,8 @@ class TForm1 : public QWidget {
     // Which months to download; built on first use, keeps its choice while
     // the application runs.
     TDownloadDialog* DownloadDialog1 = nullptr;
+    // "My bonds"; built when first opened, so that the start stays as fast.
+    TBondsForm* BondsForm1 = nullptr;
 
   public slots:
     // Asks for the value file, then the price list file and its type, then
@@ -76,6 +80,8 @@ class TForm1 : public QWidget {
     // leaves as a ConversionFailure for the event guard to show, the price
     // list file untouched.
     void Button2Click();
+    // Opens the window "My bonds", building it the first time.
+    void Button3Click();
     // Points the help window at the help page and shows it modally; returns
     // when it is closed again.
     void Label1Click();
@@ -86,9 +92,7 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QFileDialog& FileDialog(QFileDialog*& dialog, bool forSaving);
-    // Shows `dialog` with its last path; false when it delivers no path.
-    bool Choose(QFileDialog& dialog, QString& lastPath, QString& path);
+    QFileDialog& SaveDialog();
     // Shows the Save dialog with its last path and file type; false when it
     // delivers no path. The type delivered becomes the last one.
     bool ChooseSaveFile(QString& path);

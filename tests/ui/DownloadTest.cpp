@@ -135,7 +135,7 @@ TEST_F(DownloadTest, RunningOutOfMemoryIsShownAsSuch) {
     EXPECT_EQ(box.icon, QMessageBox::Critical);
 }
 
-TEST_F(DownloadTest, TheButtonLiesInTheFreeSpaceAndComesLastInTabOrder) {
+TEST_F(DownloadTest, TheButtonLiesInTheFreeSpaceAfterButton1InTabOrder) {
     EXPECT_EQ(form1_->Button2->geometry(), QRect(196, 64, 89, 25));
     EXPECT_FALSE(form1_->Button2->isDefault());
     if (MeasuresRealText()) {
@@ -145,7 +145,7 @@ TEST_F(DownloadTest, TheButtonLiesInTheFreeSpaceAndComesLastInTabOrder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(form1_->Button2->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(form1_->ComboBox1->hasFocus());
+    EXPECT_TRUE(form1_->Button3->hasFocus());
 }
 
 // The choices of the dialog, each giving the price list of its months, with

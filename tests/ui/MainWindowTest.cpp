@@ -62,7 +62,14 @@ TEST_F(MainWindowTest, ControlsLieAndReadAsDesigned) {
          QStringLiteral("Import the current vlaues into your accounting software")},
     };
     EXPECT_EQ(form1_->windowTitle(), QStringLiteral("Marrowick"));
-    EXPECT_EQ(form1_->size(), QSize(293, 145));
+    // A row below for Button3 only where its text does not fit the free
+    // space: never in the design's font, always with the box-shaped glyphs
+    // of a platform without fonts.
+    if (MeasuresRealText()) {
+        EXPECT_EQ(form1_->size(), QSize(293, 145));
+    } else {
+        EXPECT_TRUE(form1_->size() == QSize(293, 145) || form1_->size() == QSize(293, 178));
+    }
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,6 +164,8 @@ TEST_F(MainWindowTest, KeyboardReachesTheBoxAndTheButtonsOnly) {
     EXPECT_TRUE(form1_->Button1->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(form1_->Button2->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(form1_->Button3->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(box->hasFocus());
 

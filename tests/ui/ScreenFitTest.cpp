@@ -15,6 +15,7 @@
 #endif
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/Bonds.h"
 
 namespace marrowick::test {
 namespace {
@@ -116,6 +117,34 @@ TEST_F(ScreenFitTest, DownloadDialogsStayWithinTheAvailableAreaAndEscCloses) {
     EXPECT_FALSE(QFile::exists(Path("prices.csv")));
 }
 #endif
+
+// "My bonds" is a window of its own, wide for its twelve columns: on a small
+// or scaled screen it shrinks to the area, and its dialogs open inside it.
+TEST_F(ScreenFitTest, BondsWindowAndItsDialogsStayWithinTheAvailableArea) {
+    QTest::mouseClick(form1_->Button3, Qt::LeftButton);
+    TBondsForm* bonds = form1_->BondsForm1;
+    ASSERT_NE(bonds, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bonds));
+    const QRect available = bonds->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(bonds->frameGeometry()))
+        << testing::PrintToString(bonds->frameGeometry()) << " on "
+        << testing::PrintToString(available);
+    const QSize designed{960, 430};
+    if (available.size().expandedTo(designed + QSize(40, 60)) == available.size()) {
+        EXPECT_EQ(bonds->size(), designed);
+    }
+
+    Placed open;
+    ModalScript script({Note(open, Close())});
+    QTest::mouseClick(bonds->OpenButton, Qt::LeftButton);
+    ASSERT_TRUE(script.AllStepsRun());
+    if (MeasuresRealText() || open.frame.width() <= open.available.width()) {
+        EXPECT_TRUE(open.available.contains(open.frame))
+            << testing::PrintToString(open.frame) << " on "
+            << testing::PrintToString(open.available);
+    }
+    bonds->close();
+}
 
 TEST_F(ScreenFitTest, FailureBoxShowsItsWholeTitle) {
     const QString title = QStringLiteral("marrowick");

@@ -1,0 +1,382 @@
+// The window "My bonds" driven through its real dialogs, as a user drives
+// it: its files are the command line's, byte for byte.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/CommandLine.h"
+#include "tests/ui/ModalScript.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Bonds.h"
+
+#ifdef MARROWICK_HAS_FETCH
+#include "tests/server/LocalApiServer.h"
+#endif
+
+namespace marrowick::test {
+namespace {
+
+const QString kFileDialog = QStringLiteral("QFileDialog");
+const QString kMessageBox = QStringLiteral("QMessageBox");
+const QString kProgress = QStringLiteral("QProgressDialog");
+const QString kExampleBonds = QStringLiteral(MARROWICK_EXAMPLE_BONDS);
+const QString kJune2021 = QStringLiteral(MARROWICK_TEST_DATA_DIR "/sb202106.asc");
+
+// Answers a message box with the button `which`, noting its text.
+ModalScript::Step Answer(QMessageBox::StandardButton which, QString& text) {
+    return [which, &text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "expected a message box";
+        text = box->text();
+        QTest::mouseClick(box->button(which), Qt::LeftButton);
+    };
+}
+
+class BondsWindowTest : public WindowTest {
+  protected:
+    // The window, opened as Button3 opens it, and active.
+    TBondsForm& Open() {
+        QTest::mouseClick(form1_->Button3, Qt::LeftButton);
+        TBondsForm* window = form1_->BondsForm1;
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return *window;
+    }
+
+    // Opens a copy of `bonds` (the window may write it) through the Open
+    // dialog, and values from `values` through the values dialog.
+    TBondsForm& OpenWith(const QString& bonds, const QString& values = {}) {
+        TBondsForm& window = Open();
+        if (bonds != Path("bonds.csv")) WriteFile(Path("bonds.csv"), ReadFile(bonds));
+        {
+            ModalScript open({ChooseFile(Path("bonds.csv"))});
+            Click(window, window.OpenButton);
+            EXPECT_TRUE(open.AllStepsRun());
+        }
+        if (!values.isEmpty()) {
+            ModalScript load({ChooseFile(values)});
+            Click(window, window.ValuesButton);
+            EXPECT_TRUE(load.AllStepsRun());
+        }
+        return window;
+    }
+
+    // What the command line writes with `arguments` and then OUTPUT.
+    QByteArray CommandLine(std::vector<std::string> arguments) {
+        const std::filesystem::path output = dir_ / "command-line";
+        arguments.push_back(output.string());
+        EXPECT_EQ(RunProgram(MARROWICK_CONVERT, arguments, {.error = dir_ / "stderr"}), 0)
+            << ReadFile(dir_ / "stderr");
+        return QByteArray::fromStdString(ReadFile(output));
+    }
+
+    // Types `text` into the cell as a user does: F2, all of it replaced, Return.
+    void Type(TBondsForm& window, int row, int column, const QString& text) {
+        // The offscreen platform does not always give the activation back
+        // once a dialog has closed.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.BondsTable->setCurrentCell(row, column);
+        window.BondsTable->setFocus();
+        QTest::keyClick(window.BondsTable, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* child : window.BondsTable->viewport()->findChildren<QLineEdit*>()) {
+            if (child->isVisible()) editor = child;
+        }
+        ASSERT_NE(editor, nullptr) << "no editor in the cell";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The cell is written back once the editor has closed.
+        QCoreApplication::processEvents();
+    }
+
+    // A click on a button of the window, made active first as the user's
+    // click makes it.
+    void Click(QWidget& window, QAbstractButton* button) {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QString Cell(TBondsForm& window, int row, int column) {
+        return window.BondsTable->item(row, column)->text();
+    }
+};
+
+// The third button lies in the free space right of Label2 in the window
+// font, over none of the designed controls, last in the tab order.
+TEST_F(BondsWindowTest, MyBondsLiesInTheFreeSpaceAndComesLast) {
+    EXPECT_EQ(form1_->Button3->text(), QStringLiteral("My bonds\u2026"));
+    if (MeasuresRealText()) {
+        EXPECT_EQ(form1_->Button3->geometry(), QRect(209, 91, 76, 25));
+        EXPECT_EQ(form1_->size(), QSize(293, 145));
+    }
+    for (QWidget* designed :
+         {static_cast<QWidget*>(form1_->ComboBox1), static_cast<QWidget*>(form1_->Label1),
+          static_cast<QWidget*>(form1_->Label3), static_cast<QWidget*>(form1_->Button1),
+          static_cast<QWidget*>(form1_->Label5), static_cast<QWidget*>(form1_->Button2),
+          static_cast<QWidget*>(form1_->Label2), static_cast<QWidget*>(form1_->Label4)}) {
+        EXPECT_FALSE(designed->geometry().intersects(form1_->Button3->geometry()))
+            << designed->metaObject()->className();
+    }
+    EXPECT_TRUE(QRect(QPoint(0, 0), form1_->size()).contains(form1_->Button3->geometry()));
+    EXPECT_EQ(form1_->BondsForm1, nullptr);  // not built at the start
+    form1_->Button3->setFocus();
+    QTest::keyClick(form1_->Button3, Qt::Key_Tab);
+    EXPECT_TRUE(form1_->ComboBox1->hasFocus());
+    // Enter opens it, as Space does.
+    form1_->Button3->setFocus();
+    QTest::keyClick(form1_->Button3, Qt::Key_Return);
+    ASSERT_NE(form1_->BondsForm1, nullptr);
+    EXPECT_EQ(form1_->BondsForm1->windowTitle(), QStringLiteral("My bonds"));
+}
+
+// A cell is edited in place; a row that is no bond says why in its Note
+// and its tooltip, and no box appears; bonds are added and removed.
+TEST_F(BondsWindowTest, EditsAddsAndRemovesBondsAndSaysWhatIsWrongInTheRow) {
+    TBondsForm& window = OpenWith(kExampleBonds);
+    ASSERT_EQ(window.BondsTable->rowCount(), 10);
+    EXPECT_FALSE(window.HasChanges());
+    // No box for any of it.
+    auto none = std::make_unique<ModalScript>();
+    Type(window, 0, TBondsForm::kSeries, QStringLiteral("EF"));
+    const QString why = QStringLiteral("'EF' in Series is not a series: E, EE, I or S.");
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kNote), why);
+    EXPECT_EQ(window.BondsTable->item(0, TBondsForm::kSeries)->toolTip(), why);
+    EXPECT_EQ(window.Bonds().size(), 9u);
+    Type(window, 0, TBondsForm::kSeries, QStringLiteral("ee"));
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kNote), QString());
+    EXPECT_EQ(window.Bonds().size(), 10u);
+    EXPECT_TRUE(window.HasChanges());
+
+    Click(window, window.AddButton);
+    EXPECT_EQ(window.BondsTable->rowCount(), 11);
+    EXPECT_EQ(window.Bonds().size(), 11u);
+    Type(window, 10, TBondsForm::kDenomination, QStringLiteral("110"));
+    EXPECT_TRUE(
+        Cell(window, 10, TBondsForm::kNote).startsWith(QStringLiteral("'110' in Denomination")));
+    window.BondsTable->setCurrentCell(10, TBondsForm::kSeries);
+    QTest::keyClick(window.BondsTable, Qt::Key_Delete);
+    EXPECT_EQ(window.BondsTable->rowCount(), 10);
+    EXPECT_TRUE(none->Seen().empty());
+    none.reset();
+
+    // A row that is no bond keeps the files from being written, and says so.
+    Type(window, 3, TBondsForm::kIssueDate, QStringLiteral("13/1980"));
+    SeenBox box;
+    ModalScript refused({ReadBox(box)});
+    Click(window, window.SaveButton);
+    EXPECT_EQ(box.text,
+              QStringLiteral("Row 4 is not a bond: '13/1980' in Issue Date is not a month: "
+                             "MM/YYYY or YYYY-MM. Mend it or remove it first."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+}
+
+// Values from a file: the month to value in is the file's newest unless
+// chosen; the report and the price list are the command line's bytes.
+TEST_F(BondsWindowTest, TheReportAndThePriceListAreTheCommandLines) {
+    TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
+    EXPECT_EQ(window.AsOfMonth->currentText(), QStringLiteral("2021-11"));
+    EXPECT_EQ(window.AsOfMonth->count(), 6);
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QStringLiteral("109.00"));  // 4 x 27.25
+
+    {
+        ModalScript report({ChooseFile(Path("report.csv"))});
+        Click(window, window.ReportButton);
+    }
+    EXPECT_TRUE(ReadFile(Path("report.csv")) ==
+                CommandLine({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report",
+                             MARROWICK_TEST_DATA_DIR "/sb202106.asc"}));
+
+    window.AsOfMonth->setCurrentIndex(window.AsOfMonth->findText(QStringLiteral("2021-06")));
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QStringLiteral("108.76"));
+    form1_->ComboBox1->setEditText(QStringLiteral("1000"));
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kShares), QStringLiteral("1000"));
+    {
+        ModalScript again({ChooseFile(Path("report.csv"))});
+        Click(window, window.ReportButton);
+    }
+    EXPECT_TRUE(ReadFile(Path("report.csv")) ==
+                CommandLine({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--as-of", "2021-06",
+                             "--base-unit", "1000", MARROWICK_TEST_DATA_DIR "/sb202106.asc"}));
+
+    {
+        ModalScript list({ChooseFileOfType(Path("prices.csv"), QStringLiteral("GnuCash"))});
+        Click(window, window.PriceListButton);
+    }
+    EXPECT_TRUE(ReadFile(Path("prices.csv")) ==
+                CommandLine({"--bonds", MARROWICK_EXAMPLE_BONDS, "--format", "gnucash",
+                             "--base-unit", "1000", MARROWICK_TEST_DATA_DIR "/sb202106.asc"}));
+
+    Click(window, window.NoPayAtIssuePrice);
+    ASSERT_TRUE(window.NoPayAtIssuePrice->isChecked());
+    {
+        ModalScript noPay({ChooseFileOfType(Path("prices.csv"), QStringLiteral("Quicken"))});
+        Click(window, window.PriceListButton);
+    }
+    EXPECT_TRUE(ReadFile(Path("prices.csv")) ==
+                CommandLine({"--bonds", MARROWICK_EXAMPLE_BONDS, "--no-pay", "issue-price",
+                             "--base-unit", "1000", MARROWICK_TEST_DATA_DIR "/sb202106.asc"}));
+}
+
+// A cancelled dialog changes nothing and writes nothing.
+TEST_F(BondsWindowTest, ACancelledDialogChangesNothing) {
+    TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
+    for (QPushButton* button :
+         {window.OpenButton, window.ValuesButton, window.ReportButton, window.PriceListButton}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ModalScript cancel({CancelDialog()});
+        Click(window, button);
+        EXPECT_EQ(cancel.Seen(), std::vector<QString>({kFileDialog}));
+        EXPECT_EQ(window.BondsTable->rowCount(), 10);
+        EXPECT_EQ(window.AsOfMonth->count(), 6);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);  // the bonds file alone
+}
+
+// Closing with unsaved changes asks: Cancel keeps the window, Save writes
+// the bonds file as the command line reads it, Discard forgets them.
+TEST_F(BondsWindowTest, ClosingWithUnsavedChangesAsksWhetherToSaveThem) {
+    WriteFile(Path("bonds.csv"), ReadFile(kExampleBonds));
+    TBondsForm& window = OpenWith(Path("bonds.csv"));
+    Click(window, window.AddButton);
+    QString asked;
+    {
+        ModalScript cancel({Answer(QMessageBox::Cancel, asked)});
+        window.close();
+        EXPECT_EQ(asked, QStringLiteral("Save the changes to your bonds?"));
+        EXPECT_TRUE(window.isVisible());
+    }
+    {
+        ModalScript discard({Answer(QMessageBox::Discard, asked)});
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(ReadFile(Path("bonds.csv")), ReadFile(kExampleBonds));
+    }
+    QTest::mouseClick(form1_->Button3, Qt::LeftButton);
+    EXPECT_EQ(window.BondsTable->rowCount(), 10);  // what the file holds
+    Click(window, window.AddButton);
+    {
+        ModalScript save({Answer(QMessageBox::Save, asked)});
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+    }
+    const QByteArray saved = ReadFile(Path("bonds.csv"));
+    EXPECT_EQ(saved.count('\n'), 12);  // the header, ten bonds and the new one
+    // The command line reads it.
+    EXPECT_FALSE(CommandLine({"--bonds", std::string(Path("bonds.csv").toStdString()), "--report",
+                              MARROWICK_TEST_DATA_DIR "/sb202106.asc"})
+                     .isEmpty());
+}
+
+// From the keyboard alone: the tab order, the mnemonics and the shortcuts.
+TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
+    TBondsForm& window = Open();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.OpenButton->setFocus();
+    const std::vector<QWidget*> order = {
+        window.SaveButton,      window.AddButton,        window.RemoveButton, window.AsOfMonth,
+        window.ValuesButton,    window.DownloadButton,   window.BondsTable,   window.ReportButton,
+        window.PriceListButton, window.NoPayAtIssuePrice};
+    for (QWidget* next : order) {
+        // The month's list waits for values.
+        if (!next->isEnabled()) continue;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << next->metaObject()->className() << " wanted, "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing")
+            << " "
+            << (qobject_cast<QAbstractButton*>(QApplication::focusWidget())
+                    ? qobject_cast<QAbstractButton*>(QApplication::focusWidget())
+                          ->text()
+                          .toStdString()
+                    : std::string());
+    }
+    const std::pair<QKeySequence, QString> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("open")},
+        {QKeySequence(Qt::ALT | Qt::Key_O), QStringLiteral("open")},
+        {QKeySequence(Qt::ALT | Qt::Key_V), QStringLiteral("values")},
+        {QKeySequence(Qt::ALT | Qt::Key_R), QStringLiteral("report")},
+    };
+    window.activateWindow();
+    for (const auto& [key, what] : keys) {
+        SCOPED_TRACE(what.toStdString());
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // Where the focus is once a dialog has closed.
+        window.BondsTable->setFocus();
+        // A mnemonic clicks its button as a click that is seen: a moment later.
+        if (what == QStringLiteral("report")) {
+            // Without values the report is refused first.
+            SeenBox box;
+            ModalScript refused({ReadBox(box)});
+            QTest::keySequence(&window, key);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !refused.Seen().empty(); }));
+            EXPECT_TRUE(box.text.startsWith(QStringLiteral("Load the values first")));
+            continue;
+        }
+        ModalScript cancel({CancelDialog()});
+        QTest::keySequence(&window, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cancel.Seen().empty(); }));
+        EXPECT_EQ(cancel.Seen(), std::vector<QString>({kFileDialog}));
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence(Qt::ALT | Qt::Key_A));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.BondsTable->rowCount() == 1; }));
+    // Space on a focused button clicks it, and so does Enter.
+    window.RemoveButton->setFocus();
+    window.BondsTable->setCurrentCell(0, 0);
+    window.RemoveButton->setFocus();
+    QTest::keyClick(window.RemoveButton, Qt::Key_Return);
+    EXPECT_EQ(window.BondsTable->rowCount(), 0);
+}
+
+#ifdef MARROWICK_HAS_FETCH
+// Values downloaded: the newest month and the December before it, through
+// the download part with its progress; the report is the command line's.
+TEST_F(BondsWindowTest, DownloadsTheNewestMonthAndTheDecemberBefore) {
+    LocalApiServer server;
+    server.SetMonths(8);  // 2022-10 to 2023-05
+    qputenv("MARROWICK_API_BASE", QByteArray::fromStdString(server.ApiBase()));
+    TBondsForm& window = OpenWith(kExampleBonds);
+    {
+        ModalScript download({LetRun()});
+        Click(window, window.DownloadButton);
+        EXPECT_EQ(download.Seen(), std::vector<QString>({kProgress}));
+    }
+    EXPECT_EQ(window.AsOfMonth->currentText(), QStringLiteral("2023-05"));
+    EXPECT_EQ(window.AsOfMonth->count(), 2);
+    EXPECT_FALSE(window.Totals->text().contains(QStringLiteral("unknown")));
+    {
+        ModalScript report({ChooseFile(Path("report.csv"))});
+        Click(window, window.ReportButton);
+    }
+    EXPECT_TRUE(ReadFile(Path("report.csv")) ==
+                CommandLine({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--api-base",
+                             server.ApiBase(), "--fetch", "latest"}));
+    qunsetenv("MARROWICK_API_BASE");
+}
+#endif
+
+}  // namespace
+}  // namespace marrowick::test
