@@ -245,6 +245,12 @@ int UsageError(std::string_view problem) {
     return 2;
 }
 
+// Warnings on standard error, after what the run printed.
+void Warn(const std::string& warning) {
+    Print(stderr, "marrowick-convert: warning: " + warning + "\n",
+          marrowick::MessageEncoding::Utf8);
+}
+
 #ifdef MARROWICK_HAS_FETCH
 #ifdef MARROWICK_CONVERT_TESTING
 // The test build's bounds, shortened from the environment so that the tests'
@@ -303,12 +309,6 @@ std::string Grouped(std::uint64_t count) {
     std::string digits = std::to_string(count);
     for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
     return digits;
-}
-
-// Warnings on standard error, after what the run printed.
-void Warn(const std::string& warning) {
-    Print(stderr, "marrowick-convert: warning: " + warning + "\n",
-          marrowick::MessageEncoding::Utf8);
 }
 
 // Downloads the months, with a progress line on a terminal that ends with

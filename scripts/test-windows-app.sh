@@ -6,7 +6,9 @@
 #   the program, checks the main window, opens the
 #   help window with a click on a blue label, converts tests/data/sb202106.asc
 #   through both dialogs by typing paths and compares the price list with the
-#   Linux build's bytes, downloads the latest month through the Download…
+#   Linux build's bytes, opens examples/bonds.csv in "My bonds" from a folder
+#   whose name is not ASCII, values it from the same file and compares the
+#   saved report with the Linux converter's, downloads the latest month through the Download…
 #   button from a local API on the loopback address and compares that price
 #   list with the Linux converter's, shows the failure box of a download the
 #   server refuses (404) and of a bad base unit, closes the
@@ -16,7 +18,7 @@
 # Usage: scripts/test-windows-app.sh [--screenshots FOLDER]   (as root on Debian 12)
 # Builds the packages first (scripts/package-windows.sh). With --screenshots
 # it saves the screenshots of the main window, the help window, the download
-# dialog and the failure box into FOLDER (scripts/screenshots.sh --windows names docs/screenshots/).
+# dialog, the bonds window and the failure box into FOLDER (scripts/screenshots.sh --windows names docs/screenshots/).
 # The Linux build whose bytes are the reference is build/dev, or
 # $MARROWICK_WINDOWS_APP_BUILD_DIR.
 set -euo pipefail
@@ -225,7 +227,13 @@ starter=$!
 main=$(window Marrowick 60)
 [[ -n $main ]] || fail "no window titled Marrowick"
 geometry=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
-[[ $geometry == 293x145 ]] || fail "the main window is $geometry, not 293x145"
+# "My bonds…" lies in the free space where its text fits there, else in a
+# row of its own below the designed controls.
+case $geometry in
+293x145) bonds_button=(247 103) ;;
+293x178) bonds_button=(40 157) ;;
+*) fail "the main window is $geometry, not 293x145 (or 293x178 with a row for My bonds…)" ;;
+esac
 # Five labels in their places, the four links blue, every one whole: no ink
 # in the last columns, where a label cut by the window's edge would end.
 drawn=yes
@@ -254,6 +262,33 @@ choose_in_dialog "Save As" "$work/prices.csv"
 for _ in $(seq 300); do cmp -s "$work/prices.csv" "$work/linux.csv" && break; sleep 0.1; done
 cmp "$work/prices.csv" "$work/linux.csv" || fail "the price list differs from the Linux build's"
 echo "$(wc -c <"$work/prices.csv") bytes, the same as the Linux build's"
+
+step "My bonds: a bonds file in a folder whose name is not ASCII, values from a file, the report"
+bonds_dir="$work/Bönds Ä"
+mkdir -p "$bonds_dir"
+cp examples/bonds.csv "$bonds_dir/bonds.csv"
+"$linux/cli/marrowick-convert" --bonds "$bonds_dir/bonds.csv" --report "$work/values.asc" \
+    "$work/linux-report.csv"
+click_at "$main" "${bonds_button[@]}"
+bonds=$(window "My bonds")
+[[ -n $bonds ]] || fail "no window titled My bonds after a click on My bonds…"
+# Into the empty table, so that the window's keys reach it.
+click_at "$bonds" 480 250
+xdotool key ctrl+o
+choose_in_dialog Open "$bonds_dir/bonds.csv"
+xdotool key alt+v
+choose_in_dialog Open "$work/values.asc"
+xdotool key alt+r
+choose_in_dialog "Save As" "$bonds_dir/report.csv"
+for _ in $(seq 300); do cmp -s "$bonds_dir/report.csv" "$work/linux-report.csv" && break; sleep 0.1; done
+cmp "$bonds_dir/report.csv" "$work/linux-report.csv" ||
+    fail "the report differs from the Linux converter's"
+echo "$(wc -c <"$bonds_dir/report.csv") bytes, the same as the Linux converter's report"
+shot_until "$bonds" "$work/bonds.png" painted || fail "the bonds window draws nothing"
+# Nothing changed, so it closes without a question.
+point_at "$bonds" 480 250
+xdotool key alt+F4
+gone "My bonds"
 
 step "download the latest month through the Download… button"
 months=$(open_download_dialog)
@@ -331,6 +366,7 @@ if [[ -n $screenshots ]]; then
     cp "$work/help.png" "$screenshots/windows-help-window.png"
     cp "$work/failure.png" "$screenshots/windows-failure-box.png"
     cp "$work/download.png" "$screenshots/windows-download-dialog.png"
+    cp "$work/bonds.png" "$screenshots/windows-bonds-window.png"
 fi
 
 echo "test-windows-app: passed"
