@@ -49,9 +49,11 @@ using Json = nlohmann::ordered_json;
 struct Measure {
     double seconds;
     long peakKiB;
+    double cpuSeconds;
 };
 
-// Runs `arguments` as a child and measures its wall time and peak resident memory.
+// Runs `arguments` as a child and measures its wall time, peak resident memory
+// and processor time (its own, not a server's it talks to).
 Measure RunChild(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -71,7 +73,10 @@ Measure RunChild(const std::vector<std::string>& arguments) {
         throw std::runtime_error("failed: " + arguments[0] + " " + arguments[1]);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    return {took.count(), usage.ru_maxrss};
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return {took.count(), usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -142,18 +147,22 @@ struct Figures {
     double bestSeconds;
     double medianSeconds;
     long peakKiB;
+    double medianCpuSeconds;
 };
 
 Figures Repeat(int runs, const std::vector<std::string>& arguments) {
     std::vector<double> seconds;
+    std::vector<double> cpu;
     long peak = 0;
     for (int i = 0; i < runs; ++i) {
         const Measure measure = RunChild(arguments);
         seconds.push_back(measure.seconds);
+        cpu.push_back(measure.cpuSeconds);
         peak = std::max(peak, measure.peakKiB);
     }
     std::sort(seconds.begin(), seconds.end());
-    return {seconds.front(), seconds[seconds.size() / 2], peak};
+    std::sort(cpu.begin(), cpu.end());
+    return {seconds.front(), seconds[seconds.size() / 2], peak, cpu[cpu.size() / 2]};
 }
 
 void Print(const std::string& name, std::uintmax_t bytes, const Figures& figures) {
@@ -295,6 +304,11 @@ int main(int argc, char** argv) try {
               << " MiB downloaded\n";
     std::cout << "time, history downloaded whole / converting its saved download: "
               << fetched.medianSeconds / fromSaved.medianSeconds << " (byte-identical lists)\n";
+    // The wall time includes the local server's making and sending its
+    // pages; the converter's own processor time is what the download adds.
+    std::cout << "processor time of the converter, history downloaded whole / converting its "
+                 "saved download: "
+              << fetched.medianCpuSeconds / fromSaved.medianCpuSeconds << "\n";
     std::cout << "peak memory, report of 1000 bonds / conversion of the history: "
               << static_cast<double>(report.peakKiB) / static_cast<double>(whole.peakKiB) << " ("
               << report.peakKiB << " against " << whole.peakKiB << " KiB, the bonds file "

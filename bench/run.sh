@@ -50,5 +50,5 @@ echo "== Exports: time and peak memory =="
 
 echo
 echo "== Summary =="
-grep -hE '^(input|conversion|floor|ratio|ns per price|peak memory|time)' \
+grep -hE '^(input|conversion|floor|ratio|ns per price|peak memory|time|processor time)' \
     "$work/conversion.log" "$work/price.log" "$work/export.log"

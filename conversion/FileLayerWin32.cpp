@@ -298,8 +298,12 @@ bool IsReplaceable(const std::string& path) {
         Open(path, 0, OPEN_EXISTING, file, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
              FILE_FLAG_BACKUP_SEMANTICS);
     if (code != 0) return code == ERROR_FILE_NOT_FOUND;
-    // A device such as NUL or CON is written where it is.
-    const bool disk = ::GetFileType(ToHandle(file)) == FILE_TYPE_DISK;
+    // A device such as NUL or CON is written where it is, and a folder is
+    // no file to replace.
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool disk = ::GetFileType(ToHandle(file)) == FILE_TYPE_DISK &&
+                      ::GetFileInformationByHandle(ToHandle(file), &information) != 0 &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     ::CloseHandle(ToHandle(file));
     return disk;
 }

@@ -68,7 +68,11 @@ class BondsWindowTest : public WindowTest {
             EXPECT_TRUE(open.AllStepsRun());
         }
         if (!values.isEmpty()) {
-            ModalScript load({ChooseFile(values)});
+            // From the test's own folder: a file dialog on Windows takes a
+            // path in the system's own form.
+            const QString copy = Path("values");
+            WriteFile(copy, ReadFile(values));
+            ModalScript load({ChooseFile(copy)});
             Click(window, window.ValuesButton);
             EXPECT_TRUE(load.AllStepsRun());
         }
@@ -248,7 +252,7 @@ TEST_F(BondsWindowTest, ACancelledDialogChangesNothing) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                             std::filesystem::directory_iterator()),
-              1);  // the bonds file alone
+              2);  // the bonds file and the values alone
 }
 
 // Closing with unsaved changes asks: Cancel keeps the window, Save writes
