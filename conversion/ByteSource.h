@@ -3,7 +3,9 @@
 // Where a reader takes its bytes from: a file, or bytes prepared in memory;
 // and the value rows a run reads, from a value file or an export.
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "conversion/FileLayer.h"
 
@@ -39,6 +41,23 @@ class ValueSource : public ByteSource {
     // early, or of an export without records, if any. The run calls it once
     // the reader has met the end of data.
     virtual void CheckComplete() {}
+};
+
+// Bytes held in memory (kept rows, a server's answer), read as a file's are.
+// `text` must outlive the source.
+class TextSource final : public ValueSource {
+  public:
+    explicit TextSource(const std::string& text) noexcept : text_(text) {}
+    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
+        count = std::min(capacity, text_.size() - position_);
+        text_.copy(buffer, count, position_);
+        position_ += count;
+        return 0;
+    }
+
+  private:
+    const std::string& text_;
+    std::size_t position_ = 0;
 };
 
 }  // namespace marrowick

@@ -122,26 +122,6 @@ ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf, F
     return table;
 }
 
-namespace {
-
-// Kept rows, read as a file's are.
-class StoredRowsSource final : public ValueSource {
-  public:
-    explicit StoredRowsSource(const std::string& rows) noexcept : rows_(rows) {}
-    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
-        count = std::min(capacity, rows_.size() - position_);
-        rows_.copy(buffer, count, position_);
-        position_ += count;
-        return 0;
-    }
-
-  private:
-    const std::string& rows_;
-    std::size_t position_ = 0;
-};
-
-}  // namespace
-
 std::string LoadValueRows(const std::string& path, FileSystem& files) {
     PendingIoCode pending;
     FileHandle file = 0;
@@ -177,7 +157,7 @@ std::string LoadValueRows(const std::string& path, FileSystem& files) {
 }
 
 std::unique_ptr<ValueSource> StoredRows(const std::string& rows) {
-    return std::make_unique<StoredRowsSource>(rows);
+    return std::make_unique<TextSource>(rows);
 }
 
 }  // namespace marrowick

@@ -21,22 +21,6 @@ constexpr std::size_t kQuotedErrorLimit = 300;
     throw FetchError("The server's answer is not the Savings Bonds Value Files data set");
 }
 
-// An answer's body as a byte source.
-class BodySource final : public ByteSource {
-  public:
-    explicit BodySource(const std::string& body) noexcept : body_(body) {}
-    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
-        count = std::min(capacity, body_.size() - position_);
-        body_.copy(buffer, count, position_);
-        position_ += count;
-        return 0;
-    }
-
-  private:
-    const std::string& body_;
-    std::size_t position_ = 0;
-};
-
 // `text` cut to `limit` bytes at most, never inside a UTF-8 sequence.
 std::string Cut(std::string text, std::size_t limit) {
     if (text.size() <= limit) return text;
@@ -118,7 +102,7 @@ JsonExportShape ReadPage(HttpSession& session, const std::string& url,
         throw FetchError("The server answered with HTTP status " + std::to_string(answer.status) +
                          (apiText.empty() ? "" : ": " + apiText));
     }
-    BodySource body(answer.body);
+    TextSource body(answer.body);
     JsonExportShape shape;
     try {
         shape = ReadJsonExport(body, answer.body.size() + 1, record);
