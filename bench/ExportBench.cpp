@@ -84,6 +84,25 @@ std::string ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Whether two files hold the same bytes, read piece by piece: holding two
+// price lists of a history whole would leave this process large, and a
+// child measured after it would inherit that peak.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    if (fs::file_size(a) != fs::file_size(b)) return false;
+    std::ifstream inA(a, std::ios::binary);
+    std::ifstream inB(b, std::ios::binary);
+    std::vector<char> pieceA(1 << 16);
+    std::vector<char> pieceB(1 << 16);
+    while (inA && inB) {
+        inA.read(pieceA.data(), static_cast<std::streamsize>(pieceA.size()));
+        inB.read(pieceB.data(), static_cast<std::streamsize>(pieceB.size()));
+        if (inA.gcount() != inB.gcount() ||
+            !std::equal(pieceA.begin(), pieceA.begin() + inA.gcount(), pieceB.begin()))
+            return false;
+    }
+    return inA.eof() && inB.eof();
+}
+
 // The local API in a process of its own: its address, and the bytes it
 // sent once it has been stopped.
 class ServerProcess {
@@ -244,7 +263,7 @@ int main(int argc, char** argv) try {
     // reading them is the requests and the checks.
     const Figures fromSaved = Repeat(runs, {MARROWICK_CONVERT, saved.string(), output.string()});
     Print("history, its saved download", fs::file_size(saved), fromSaved);
-    if (ReadBytes(output) != ReadBytes(fetchedList)) {
+    if (!SameBytes(output, fetchedList)) {
         throw std::runtime_error("the download and its saved file give different price lists");
     }
 
