@@ -120,7 +120,10 @@ class ServerProcess {
             for (const int fd : {toServer[0], toServer[1], fromServer[0], fromServer[1]})
                 ::close(fd);
             const std::string count = std::to_string(months);
-            ::execl(MARROWICK_LOCAL_API, MARROWICK_LOCAL_API, "--months", count.c_str(), nullptr);
+            // Pages made once and sent again: the runs time the converter,
+            // not the server's making of its pages.
+            ::execl(MARROWICK_LOCAL_API, MARROWICK_LOCAL_API, "--months", count.c_str(),
+                    "--keep-answers", "1", nullptr);
             ::_exit(127);
         }
         ::close(toServer[0]);
@@ -251,11 +254,11 @@ int main(int argc, char** argv) try {
     const fs::path fetchedList = folder / "fetched.csv";
     {
         ServerProcess server(months);
-        fetched = Repeat(runs, {MARROWICK_CONVERT_TESTING, "--api-base", server.ApiBase(),
-                                "--fetch", "all", fetchedList.string()});
-        // Once more, keeping what it downloaded.
+        // Once first, keeping what it downloaded (the server makes its pages).
         RunChild({MARROWICK_CONVERT_TESTING, "--api-base", server.ApiBase(), "--save-download",
                   saved.string(), "--fetch", "all", fetchedList.string()});
+        fetched = Repeat(runs, {MARROWICK_CONVERT_TESTING, "--api-base", server.ApiBase(),
+                                "--fetch", "all", fetchedList.string()});
         downloaded = server.Stop() / static_cast<std::size_t>(runs + 1);
     }
     Print("history, downloaded whole", downloaded, fetched);
@@ -323,8 +326,9 @@ int main(int argc, char** argv) try {
               << " MiB downloaded\n";
     std::cout << "time, history downloaded whole / converting its saved download: "
               << fetched.medianSeconds / fromSaved.medianSeconds << " (byte-identical lists)\n";
-    // The wall time includes the local server's making and sending its
-    // pages; the converter's own processor time is what the download adds.
+    // The wall time includes the local server's sending its pages (made
+    // before the timed runs); the converter's own processor time is what
+    // the download adds.
     std::cout << "processor time of the converter, history downloaded whole / converting its "
                  "saved download: "
               << fetched.medianCpuSeconds / fromSaved.medianCpuSeconds << "\n";

@@ -259,14 +259,16 @@ FetchedValues FetchPages(const std::optional<Period>& first, const std::optional
     // A page sent twice (and another never) keeps the count and hides in the
     // order: the same period, series and issue year come twice.
     std::unordered_set<std::string> seen;
+    std::string key;
     for (std::size_t i = 0; i < values.Size(); ++i) {
-        const ExportCells cells = values.At(i);
-        const std::string key = cells[kPeriod].value_or("") + '\n' + cells[kSeries].value_or("") +
-                                '\n' + cells[kIssueYear].value_or("");
+        const std::string_view period = values.Cell(i, kPeriod).value_or("");
+        const std::string_view series = values.Cell(i, kSeries).value_or("");
+        const std::string_view issueYear = values.Cell(i, kIssueYear).value_or("");
+        key.assign(period).append(1, '\n').append(series).append(1, '\n').append(issueYear);
         if (!seen.insert(key).second) {
-            throw FetchError("The server sent the values of series " + cells[kSeries].value_or("") +
-                             " issued in " + cells[kIssueYear].value_or("") + " for " +
-                             cells[kPeriod].value_or("") + " twice");
+            throw FetchError("The server sent the values of series " + std::string(series) +
+                             " issued in " + std::string(issueYear) + " for " +
+                             std::string(period) + " twice");
         }
     }
     return values;

@@ -28,7 +28,21 @@ ExportCells Unpack(const std::string& packed) {
     return cells;
 }
 
-std::uint64_t LineNumber(const std::optional<std::string>& text) {
+// Field `field` of a packed record, read in place: the checks and the sort
+// read two or three fields of every record, and unpacking all eighteen for
+// them cost more than the conversion of the record.
+std::optional<std::string_view> PackedCell(const std::string& packed, std::size_t field) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < field; ++k) {
+        const auto tag = static_cast<unsigned char>(packed[at++]);
+        if (tag != 0) at += tag - 1u;
+    }
+    const auto tag = static_cast<unsigned char>(packed[at++]);
+    if (tag == 0) return std::nullopt;
+    return std::string_view(packed).substr(at, tag - 1u);
+}
+
+std::uint64_t LineNumber(std::optional<std::string_view> text) {
     std::uint64_t number = 0;
     if (text) {
         for (const char c : text->substr(0, 18))
@@ -144,28 +158,39 @@ class RowsOfRecords final : public ExportRows {
 };
 
 // The period of a record's redemp_period, which the download has checked.
-std::optional<Period> PeriodOf(const ExportCells& cells) {
-    return Period::Parse(cells[kPeriod].value_or(""));
+std::optional<Period> PeriodOf(const std::string& packed) {
+    return Period::Parse(PackedCell(packed, kPeriod).value_or(""));
 }
 
 }  // namespace
 
 void FetchedValues::Add(const ExportCells& cells) {
+    // Cells come as the readers keep them, at most kCellLimit bytes.
+    std::array<std::string, kRecordFieldCount> cut;
+    std::size_t size = kRecordFieldCount;
+    for (std::size_t k = 0; k < kRecordFieldCount; ++k) {
+        if (cells[k] && cells[k]->size() > kCellLimit) cut[k] = CellText(*cells[k]);
+        if (cells[k]) size += cut[k].empty() ? cells[k]->size() : cut[k].size();
+    }
     std::string packed;
-    for (const std::optional<std::string>& cell : cells) {
-        if (!cell) {
+    packed.reserve(size);
+    for (std::size_t k = 0; k < kRecordFieldCount; ++k) {
+        if (!cells[k]) {
             packed += '\0';
             continue;
         }
-        const std::string text = CellText(*cell);
+        const std::string& text = cut[k].empty() ? *cells[k] : cut[k];
         packed += static_cast<char>(text.size() + 1);
         packed += text;
     }
-    packed.shrink_to_fit();
     records_.push_back(std::move(packed));
 }
 
 ExportCells FetchedValues::At(std::size_t index) const { return Unpack(records_[index]); }
+
+std::optional<std::string_view> FetchedValues::Cell(std::size_t index, std::size_t field) const {
+    return PackedCell(records_[index], field);
+}
 
 void FetchedValues::Sort() {
     struct Key {
@@ -176,9 +201,8 @@ void FetchedValues::Sort() {
     std::vector<Key> keys;
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        const ExportCells cells = At(i);
-        const std::optional<Period> period = PeriodOf(cells);
-        keys.push_back({period ? period->Number() : 0, LineNumber(cells[kLineNumber]), i});
+        const std::optional<Period> period = PeriodOf(records_[i]);
+        keys.push_back({period ? period->Number() : 0, LineNumber(Cell(i, kLineNumber)), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         return a.period != b.period ? a.period < b.period : a.line < b.line;
@@ -192,7 +216,7 @@ void FetchedValues::Sort() {
 std::vector<Period> FetchedValues::Periods() const {
     std::vector<Period> periods;
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        const std::optional<Period> period = PeriodOf(At(i));
+        const std::optional<Period> period = PeriodOf(records_[i]);
         if (period && (periods.empty() || periods.back() != *period)) periods.push_back(*period);
     }
     std::sort(periods.begin(), periods.end());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/ByteSource.h"
@@ -24,6 +25,9 @@ class FetchedValues {
     void Add(const ExportCells& cells);
     std::size_t Size() const noexcept { return records_.size(); }
     ExportCells At(std::size_t index) const;
+    // Field `field` (an index of kRecordFields) of record `index`, in place;
+    // nothing when the record lacks it.
+    std::optional<std::string_view> Cell(std::size_t index, std::size_t field) const;
 
     // Puts the records in the order of their period, then of their line
     // number in the data set (src_line_nbr), whatever order they came in.

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -34,6 +35,8 @@ struct LocalApiServer::Data {
     std::string missingMonth;
     std::size_t bytesSent = 0;
     std::string redirect;
+    bool keepsAnswers = false;
+    std::map<std::string, std::string> keptAnswers;
     std::vector<std::string> targets;
     std::vector<std::string> userAgents;
 };
@@ -144,6 +147,13 @@ LocalApiServer::LocalApiServer(Transport transport)
         d.targets.push_back(request.target);
         d.userAgents.push_back(request.get_header_value("User-Agent"));
         const Fault fault = index < d.faults.size() ? d.faults[index] : Fault::None;
+        if (d.keepsAnswers && fault == Fault::None) {
+            if (const auto kept = d.keptAnswers.find(request.target); kept != d.keptAnswers.end()) {
+                d.bytesSent += kept->second.size();
+                response.set_content(kept->second, kJson);
+                return;
+            }
+        }
 
         std::vector<std::size_t> places = Filtered(d.published, request.get_param_value("filter"));
         std::erase_if(places, [&](std::size_t place) {
@@ -292,6 +302,7 @@ LocalApiServer::LocalApiServer(Transport transport)
                 break;
         }
         d.bytesSent += body.size();
+        if (d.keepsAnswers && fault == Fault::None) d.keptAnswers[request.target] = body;
         response.set_content(body, kJson);
     });
 
@@ -321,6 +332,11 @@ std::string LocalApiServer::ApiBase() const {
 }
 
 std::size_t LocalApiServer::RecordCount() const { return data_->fixture["data"].size(); }
+
+void LocalApiServer::SetKeepsAnswers(bool keeps) {
+    const std::lock_guard lock(data_->mutex);
+    data_->keepsAnswers = keeps;
+}
 
 void LocalApiServer::SetIgnoresOrder(bool ignores) {
     const std::lock_guard lock(data_->mutex);

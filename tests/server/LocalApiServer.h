@@ -85,6 +85,11 @@ class LocalApiServer {
     // The Location of a Redirect answer.
     void SetRedirect(std::string location);
 
+    // Answers without a fault are made once per target and then sent again
+    // as made, so that a benchmark times the client rather than the server
+    // (set before any other setting, which it would not notice).
+    void SetKeepsAnswers(bool keeps);
+
     // The bytes of the bodies of every answer so far.
     std::size_t BytesSent() const;
 

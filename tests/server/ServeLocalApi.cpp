@@ -3,8 +3,9 @@
 // It prints its API address on a line, serves until its standard input
 // ends, then prints the bytes of every answer it sent.
 //
-// Usage: marrowick-local-api [--months N] [--not-found-after N]
+// Usage: marrowick-local-api [--months N] [--not-found-after N] [--keep-answers 1]
 //   --not-found-after N  answers the first N requests, then 404 to every one
+//   --keep-answers 1     makes each answer once and sends it again as made
 #include <unistd.h>
 
 #include <iostream>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         const std::string value = argv[i + 1];
         if (option == "--months") {
             server.SetMonths(std::stoul(value));
+        } else if (option == "--keep-answers") {
+            server.SetKeepsAnswers(value == "1");
         } else if (option == "--not-found-after") {
             // As a server that lost the data set would, from then on.
             using Fault = marrowick::test::LocalApiServer::Fault;
@@ -28,7 +31,8 @@ int main(int argc, char** argv) {
             faults.resize(faults.size() + 1000, Fault::NotFound);
             server.SetFaults(std::move(faults));
         } else {
-            std::cerr << "usage: marrowick-local-api [--months N] [--not-found-after N]\n";
+            std::cerr << "usage: marrowick-local-api [--months N] [--not-found-after N] "
+                         "[--keep-answers 1]\n";
             return 2;
         }
     }
