@@ -1,7 +1,8 @@
 // The I/O floor of a conversion, as a program of its own: it starts as the
 // converter starts, reads its input in the converter's 128-byte blocks and
 // writes as many bytes of price lines as the converter would (twelve lines
-// of 28 bytes for every row of 85), in 128-byte write-outs, and parses and
+// of 28 bytes for every row of 85), in 128-byte write-outs and a write-out
+// of what is left at the end of each row's lines, and parses and
 // formats nothing. A converter's run against it is the cost of the
 // conversion itself, start-up included.
 //
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
                     }
                 }
             }
+            // Every row's lines are handed to the system before the next
+            // row is read, as a conversion must.
+            if (held > 0 && ::write(output, buffer.data(), held) < 0) return 1;
+            held = 0;
         }
     }
     if (held > 0 && ::write(output, buffer.data(), held) < 0) return 1;
