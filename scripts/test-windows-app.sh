@@ -135,15 +135,24 @@ type_base_unit() {
     done
     fail "the base unit box does not take '$2'; it holds '$(clipboard)'"
 }
-# Types a path into the file dialog titled $1 and accepts it.
+# Puts a path into the name box of the file dialog titled $1, checked
+# through the clipboard, and accepts it. The path is pasted: xdotool types
+# letters that are not ASCII into Wine as other letters or none.
 choose_in_dialog() {
-    local dialog
+    local dialog path
+    path=$(windows_path "$2")
     dialog=$(window "$1")
     [[ -n $dialog ]] || fail "the dialog \"$1\" did not open"
-    point_at "$dialog" 325 200
-    sleep 0.3
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$(windows_path "$2")"
+    for _ in 1 2 3 4 5; do
+        printf '%s' "$path" | xclip -selection clipboard
+        point_at "$dialog" 325 200
+        sleep 0.3
+        xdotool key ctrl+a ctrl+v
+        sleep 0.3
+        copy_until "$dialog" 325 200 'ctrl+a ctrl+c' . && [[ $(clipboard) == "$path" ]] && break
+    done
+    [[ $(clipboard) == "$path" ]] ||
+        fail "the name box of the dialog \"$1\" holds '$(clipboard)', not '$path'"
     xdotool key Return
     gone "$1"
 }
@@ -272,43 +281,40 @@ for _ in $(seq 300); do cmp -s "$work/prices.csv" "$work/linux.csv" && break; sl
 cmp "$work/prices.csv" "$work/linux.csv" || fail "the price list differs from the Linux build's"
 echo "$(wc -c <"$work/prices.csv") bytes, the same as the Linux build's"
 
-# Only when asked for (MARROWICK_WINDOWS_APP_BONDS=1) while it is looked into:
-# under Wine the window's Ctrl+O has ended in the box "Invalid filename."
-# without showing its dialog, where the same window passes its tests on
-# Qt's offscreen platform under Wine.
-if [[ -n ${MARROWICK_WINDOWS_APP_BONDS:-} ]]; then
-    step "My bonds: a bonds file in a folder whose name is not ASCII, values from a file, the report"
-    bonds_dir="$work/Bönds Ä"
-    mkdir -p "$bonds_dir"
-    cp examples/bonds.csv "$bonds_dir/bonds.csv"
-    "$linux/cli/marrowick-convert" --bonds "$bonds_dir/bonds.csv" --report "$work/values.asc" \
-        "$work/linux-report.csv"
-    # A window under load may miss the first click.
-    bonds=
-    for _ in 1 2 3 4 5; do
-        click_at "$main" "${bonds_button[@]}"
-        bonds=$(window "My bonds" 6)
-        [[ -n $bonds ]] && break
-    done
-    [[ -n $bonds ]] || fail "no window titled My bonds after a click on My bonds…"
-    # Into the empty table, so that the window's keys reach it.
-    click_at "$bonds" 480 250
-    xdotool key ctrl+o
-    choose_in_dialog Open "$bonds_dir/bonds.csv"
-    xdotool key alt+v
-    choose_in_dialog Open "$work/values.asc"
-    xdotool key alt+r
-    choose_in_dialog "Save As" "$bonds_dir/report.csv"
-    for _ in $(seq 300); do cmp -s "$bonds_dir/report.csv" "$work/linux-report.csv" && break; sleep 0.1; done
-    cmp "$bonds_dir/report.csv" "$work/linux-report.csv" ||
-        fail "the report differs from the Linux converter's"
-    echo "$(wc -c <"$bonds_dir/report.csv") bytes, the same as the Linux converter's report"
-    shot_until "$bonds" "$work/bonds.png" painted || fail "the bonds window draws nothing"
-    # Nothing changed, so it closes without a question.
-    point_at "$bonds" 480 250
-    xdotool key alt+F4
-    gone "My bonds"
-fi
+step "My bonds: a bonds file in a folder whose name is not ASCII, values from a file, the report"
+bonds_dir="$work/Bönds Ä"
+mkdir -p "$bonds_dir"
+cp examples/bonds.csv "$bonds_dir/bonds.csv"
+"$linux/cli/marrowick-convert" --bonds "$bonds_dir/bonds.csv" --report "$work/values.asc" \
+    "$work/linux-report.csv"
+# A window under load may miss the first click.
+bonds=
+for _ in 1 2 3 4 5; do
+    click_at "$main" "${bonds_button[@]}"
+    bonds=$(window "My bonds" 6)
+    [[ -n $bonds ]] && break
+done
+[[ -n $bonds ]] || fail "no window titled My bonds after a click on My bonds…"
+# Into the empty table, so that the window's keys reach it.
+click_at "$bonds" 480 250
+xdotool key ctrl+o
+choose_in_dialog Open "$bonds_dir/bonds.csv"
+# Keys go to the window last clicked: the table below its ten rows.
+click_at "$bonds" 480 330
+xdotool key alt+v
+choose_in_dialog Open "$work/values.asc"
+click_at "$bonds" 480 330
+xdotool key alt+r
+choose_in_dialog "Save As" "$bonds_dir/report.csv"
+for _ in $(seq 300); do cmp -s "$bonds_dir/report.csv" "$work/linux-report.csv" && break; sleep 0.1; done
+cmp "$bonds_dir/report.csv" "$work/linux-report.csv" ||
+    fail "the report differs from the Linux converter's"
+echo "$(wc -c <"$bonds_dir/report.csv") bytes, the same as the Linux converter's report"
+shot_until "$bonds" "$work/bonds.png" painted || fail "the bonds window draws nothing"
+# Nothing changed, so it closes without a question.
+point_at "$bonds" 480 250
+xdotool key alt+F4
+gone "My bonds"
 
 step "download the latest month through the Download… button"
 months=$(open_download_dialog)
@@ -386,7 +392,7 @@ if [[ -n $screenshots ]]; then
     cp "$work/help.png" "$screenshots/windows-help-window.png"
     cp "$work/failure.png" "$screenshots/windows-failure-box.png"
     cp "$work/download.png" "$screenshots/windows-download-dialog.png"
-    [[ -e $work/bonds.png ]] && cp "$work/bonds.png" "$screenshots/windows-bonds-window.png"
+    cp "$work/bonds.png" "$screenshots/windows-bonds-window.png"
 fi
 
 echo "test-windows-app: passed"

@@ -17,6 +17,7 @@
 #include "conversion/Failures.h"
 #include "ui/Help.h"
 #include "ui/ShellRules.h"
+#include "ui/WindowFont.h"
 #include "ui/main.h"
 
 namespace marrowick {
@@ -84,6 +85,10 @@ int RunApplication(const WindowMakers& makers) {
     SetApplicationTitle(
         ApplicationTitleFor(QCoreApplication::applicationFilePath(), PathStyle::Slash));
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
+#ifdef _WIN32
+    // Dialogs and message boxes in the system's face, or a sans serif one.
+    QApplication::setFont(SystemFontOrSans(QApplication::font()));
+#endif
 
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TForm2> helpWindow;
