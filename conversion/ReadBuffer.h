@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,8 @@ class ReadBuffer {
 
     ByteSource& source_;
     std::string bytes_;
+    std::unique_ptr<char[]> piece_;
+    std::size_t pieceSize_ = 0;
     bool ended_ = false;
 };
 
