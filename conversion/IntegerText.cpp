@@ -19,6 +19,25 @@ int HexDigit(char c) {
 }  // namespace
 
 std::int32_t ParseIntegerText(std::string_view text) {
+    // Every value of a table is blanks, then at most nine decimal digits and
+    // nothing else: read at once, as the rule below reads it (nine digits
+    // cannot overflow). Anything else takes the rule.
+    {
+        std::size_t i = 0;
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i < text.size() && text.size() - i <= 9) {
+            std::uint32_t value = 0;
+            std::size_t j = i;
+            for (; j < text.size(); ++j) {
+                const auto digit =
+                    static_cast<std::uint32_t>(static_cast<unsigned char>(text[j])) - '0';
+                if (digit > 9) break;
+                value = value * 10 + digit;
+            }
+            if (j == text.size()) return static_cast<std::int32_t>(value);
+        }
+    }
+
     // The text ends at its first NUL or at its last byte, whichever comes
     // first: At() reads a NUL past the last byte, so every test of the end
     // is one compare with 0 and no separate search for the NUL is needed.
