@@ -23,12 +23,35 @@ struct LineParts {
     std::string afterPrice;
 };
 
-LineParts PartsOf(const PriceListFormat& format, const RedemptionRecord& record) {
+// The rows of one value month share their parts: they are made again only
+// when the month, the program or the namespace changes (kept per thread, as
+// a window's download may convert while another run does).
+const LineParts& PartsOf(const PriceListFormat& format, const RedemptionRecord& record) {
+    struct Kept {
+        bool made = false;
+        PriceProgram program = PriceProgram::Quicken;
+        std::string valueYear;
+        std::string valueMonth;
+        std::string gnuCashNamespace;
+        LineParts parts;
+    };
+    thread_local Kept kept;
+    if (kept.made && kept.program == format.program && kept.valueYear == record.valueYear &&
+        kept.valueMonth == record.valueMonth && kept.gnuCashNamespace == format.gnuCashNamespace) {
+        return kept.parts;
+    }
+    kept.made = false;  // until every field below is the new month's
     const PriceProgramRow& row = RowOf(format.program);
     const auto expand = [&](std::string_view text) {
         return ExpandLineText(text, record.valueYear, record.valueMonth, format.gnuCashNamespace);
     };
-    return {expand(row.beforeSymbol), expand(row.beforePrice), expand(row.afterPrice)};
+    kept.parts = {expand(row.beforeSymbol), expand(row.beforePrice), expand(row.afterPrice)};
+    kept.program = format.program;
+    kept.valueYear = record.valueYear;
+    kept.valueMonth = record.valueMonth;
+    kept.gnuCashNamespace = format.gnuCashNamespace;
+    kept.made = true;
+    return kept.parts;
 }
 
 bool IsFourDigits(const std::string& text) {
@@ -76,7 +99,7 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
     // Everything before the price is the same in every line of the row but
     // the symbol's month digits: it is put at the front of the line once and
     // only those two digits change; the rest follows the price.
-    const LineParts parts = PartsOf(format, record);
+    const LineParts& parts = PartsOf(format, record);
     const std::size_t monthAt = parts.beforeSymbol.size() + record.issueYear.size();
     const std::size_t capacity = monthAt + 2 + record.seriesText.size() + parts.beforePrice.size() +
                                  kPriceTextCapacity + parts.afterPrice.size();

@@ -75,6 +75,32 @@ TEST(WritePriceLines, LaysOutTwelveLinesOfSymbolPriceAndDate) {
     EXPECT_EQ(files.output.substr(0, 29), "199901EE, 0.493600, 06/2004\r\n");
 }
 
+TEST(WritePriceLines, EachRowCarriesItsOwnMonthProgramAndNamespace) {
+    // Rows one after another, as runs of several months and programs give them.
+    RedemptionRecord june = Record("EE");
+    RedemptionRecord july = Record("EE");
+    july.valueMonth = "07";
+    PriceListFormat gnuCash{PriceProgram::GnuCash, "BONDS"};
+    PriceListFormat otherNamespace{PriceProgram::GnuCash, "MINE"};
+    const auto firstLine = [&](const PriceListFormat& format, const RedemptionRecord& record) {
+        MemoryFileSystem files;
+        WithOutput(files, PriceListLineEnd(format.program),
+                   [&](PriceListWriter& output, PendingIoCode& pending) {
+                       WritePriceLines(output, format, record, Prices(), pending);
+                       output.Close();
+                   });
+        return files.output.substr(0, files.output.find('\n') + 1);
+    };
+    EXPECT_EQ(firstLine(kQuicken, june), "199901EE, 0.493600, 06/2004\r\n");
+    EXPECT_EQ(firstLine(kQuicken, july), "199901EE, 0.493600, 07/2004\r\n");
+    const std::string bonds = firstLine(gnuCash, july);
+    const std::string mine = firstLine(otherNamespace, july);
+    EXPECT_NE(bonds.find("BONDS"), std::string::npos) << bonds;
+    EXPECT_NE(mine.find("MINE"), std::string::npos) << mine;
+    EXPECT_EQ(mine.find("BONDS"), std::string::npos) << mine;
+    EXPECT_EQ(firstLine(kQuicken, june), "199901EE, 0.493600, 06/2004\r\n");
+}
+
 TEST(PriceListWriter, HandsTheHostFullBlocksOfOneHundredTwentyEightBytes) {
     MemoryFileSystem files;
     WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
