@@ -20,10 +20,15 @@ TEST(SystemFontOrSans, KeepsAFaceDrawnAsItself) {
 }
 
 TEST(SystemFontOrSans, GivesAFaceTheHostLacksUpForASansFaceOfTheSameSize) {
+    QStringList sans;
+    for (const char* face : {"Segoe UI", "Tahoma", "Liberation Sans", "FreeSans", "Arial"}) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(face))) sans << QString::fromLatin1(face);
+    }
+    // Qt's offscreen platform on Windows knows no faces at all.
+    if (sans.isEmpty()) GTEST_SKIP() << "the host has none of the listed sans serif faces";
     QFont system(QStringLiteral("Face Only Windows Ships"));
     system.setPointSize(13);
     const QFont font = SystemFontOrSans(system);
-    const QStringList sans = {"Segoe UI", "Tahoma", "Liberation Sans", "FreeSans", "Arial"};
     EXPECT_TRUE(sans.contains(QFontInfo(font).family())) << QFontInfo(font).family().toStdString();
     EXPECT_EQ(font.pointSize(), 13);
 }
