@@ -165,21 +165,21 @@ std::optional<Period> PeriodOf(const std::string& packed) {
 }  // namespace
 
 void FetchedValues::Add(const ExportCells& cells) {
-    // Cells come as the readers keep them, at most kCellLimit bytes.
-    std::array<std::string, kRecordFieldCount> cut;
     std::size_t size = kRecordFieldCount;
-    for (std::size_t k = 0; k < kRecordFieldCount; ++k) {
-        if (cells[k] && cells[k]->size() > kCellLimit) cut[k] = CellText(*cells[k]);
-        if (cells[k]) size += cut[k].empty() ? cells[k]->size() : cut[k].size();
+    for (const std::optional<std::string>& cell : cells) {
+        if (cell) size += std::min(cell->size(), kCellLimit);
     }
     std::string packed;
     packed.reserve(size);
-    for (std::size_t k = 0; k < kRecordFieldCount; ++k) {
-        if (!cells[k]) {
+    for (const std::optional<std::string>& cell : cells) {
+        if (!cell) {
             packed += '\0';
             continue;
         }
-        const std::string& text = cut[k].empty() ? *cells[k] : cut[k];
+        // Cells come as the readers keep them, at most kCellLimit bytes:
+        // only a longer one is cut (and copied).
+        std::string cut;
+        const std::string& text = cell->size() <= kCellLimit ? *cell : (cut = CellText(*cell));
         packed += static_cast<char>(text.size() + 1);
         packed += text;
     }
