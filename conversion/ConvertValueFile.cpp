@@ -57,7 +57,8 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                            const PriceListFormat& format, const PriceListSelection& selection) {
     ValueFileReader reader(rows, pending);
     RedemptionRecord record;
-    std::array<double, 12> monthPrices{};
+    std::array<PriceTextBuffer, 12> priceBuffers;
+    std::array<std::string_view, 12> monthPrices;
     // Converted at the first price, where converting it anew for every price
     // would first fail: after month value 1 of row 1 has been read and
     // checked, before that value's own conversion. An input without rows
@@ -90,8 +91,8 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                 selection.noPay == NoPayPricing::IssuePrice) {
                 issuePrice = UnitIssuePriceCents(record.seriesLetter);
             }
-            monthPrices[k] = issuePrice ? ComputePrice(*baseUnit, std::to_string(*issuePrice))
-                                        : ComputePrice(*baseUnit, value);
+            monthPrices[k] = PriceText(
+                *baseUnit, issuePrice ? *issuePrice : ParseIntegerText(value), priceBuffers[k]);
         }
         unsigned months = 0xFFF;
         if (selection.held) {

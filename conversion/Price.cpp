@@ -148,7 +148,10 @@ double ComputePrice(std::string_view baseUnitText, std::string_view valueText) {
 }
 
 double ComputePrice(std::int32_t base, std::string_view valueText) {
-    const std::int32_t value = ParseIntegerText(valueText);
+    return ComputePrice(base, ParseIntegerText(valueText));
+}
+
+double ComputePrice(std::int32_t base, std::int32_t value) {
     if (base == 0) {
         throw PriceArithmeticError(value == 0 ? "Invalid floating point operation"
                                               : "Floating point division by zero");
@@ -216,6 +219,31 @@ std::string_view FormatPrice(double price, PriceTextBuffer& buffer) {
     const std::uint64_t t = RoundToInteger(MultiplyRounded(a, kTenToThe17));
     if (scale > 11) return FormatLargeMagnitude(negative, t, scale, buffer);
     return PutPriceDigits(negative, KeepSixDecimals(t, scale), buffer);
+}
+
+std::string_view PriceText(std::int32_t base, std::int32_t value, PriceTextBuffer& buffer) {
+    // The text is the price in millionths rounded half up, and the price is
+    // value / (25 * base): the exact millionths are X = value * 40,000 / base.
+    // The double in between is within a relative 1.2e-16 of the price (two
+    // roundings to 64 bits, one to 53) and FormatPrice's millionths within
+    // 0.9e-6 of the double's (see there): for X below 2^36 the text's
+    // millionths are within 1e-5 of X, so they are X rounded half up
+    // whenever X is more than 2^-12 from a half. Only such quotients, of a
+    // value of 0 or more over a positive base unit, are taken here; every
+    // other one takes the double.
+    if (value >= 0 && base > 0) {
+        const std::uint64_t divisor = static_cast<std::uint32_t>(base);
+        const std::uint64_t scaled = static_cast<std::uint64_t>(value) * 40'000;  // below 2^47
+        const std::uint64_t whole = scaled / divisor;
+        const std::uint64_t twiceRest = scaled % divisor * 2;
+        // X's distance from the half is fromHalf / (2 * divisor).
+        const std::uint64_t fromHalf =
+            twiceRest > divisor ? twiceRest - divisor : divisor - twiceRest;
+        if (whole < (std::uint64_t{1} << 36) && fromHalf * 2048 >= divisor) {
+            return PutPriceDigits(false, whole + (twiceRest > divisor ? 1 : 0), buffer);
+        }
+    }
+    return FormatPrice(ComputePrice(base, value), buffer);
 }
 
 std::string FormatPrice(double price) {

@@ -21,6 +21,8 @@ double ComputePrice(std::string_view baseUnitText, std::string_view valueText);
 // base-unit text once, at its first price, since the text cannot change
 // during the run and its conversion has no other effect.
 double ComputePrice(std::int32_t baseUnit, std::string_view valueText);
+// The same with the month value converted too; throws only for a base unit of 0.
+double ComputePrice(std::int32_t baseUnit, std::int32_t value);
 
 // The price with exactly six decimals, "." as the point, a "-" whenever the
 // sign bit is set; digits rounded first to 17 decimals of the scaled
@@ -35,5 +37,9 @@ using PriceTextBuffer = std::array<char, kPriceTextCapacity>;
 // FormatPrice's text, written into `buffer` without allocating; the result
 // views part of `buffer`.
 std::string_view FormatPrice(double price, PriceTextBuffer& buffer);
+
+// FormatPrice(ComputePrice(baseUnit, value), buffer): the same text and the
+// same failure, mostly without the double in between.
+std::string_view PriceText(std::int32_t baseUnit, std::int32_t value, PriceTextBuffer& buffer);
 
 }  // namespace marrowick

@@ -88,8 +88,9 @@ void CheckRowHead(const RedemptionRecord& record, std::size_t line) {
 }
 
 void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
-                     const RedemptionRecord& record, const std::array<double, 12>& monthPrices,
-                     PendingIoCode& pending, unsigned months) {
+                     const RedemptionRecord& record,
+                     const std::array<std::string_view, 12>& monthPrices, PendingIoCode& pending,
+                     unsigned months) {
     static constexpr std::string_view kMonthNumbers = "010203040506070809101112";
     // Each line is assembled whole and handed over as one text. The writer
     // writes out only when its buffer fills, wherever that falls within the
@@ -118,12 +119,11 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
         Put(Put(Put(Put(line, parts.beforeSymbol), record.issueYear) + 2, record.seriesText),
             parts.beforePrice);
 
-    PriceTextBuffer priceText;
     for (std::size_t k = 0; k < 12; ++k) {
         if ((months & (1u << k)) == 0) continue;
         line[monthAt] = kMonthNumbers[2 * k];
         line[monthAt + 1] = kMonthNumbers[2 * k + 1];
-        char* const end = Put(Put(price, FormatPrice(monthPrices[k], priceText)), parts.afterPrice);
+        char* const end = Put(Put(price, monthPrices[k]), parts.afterPrice);
         output.WriteText({line, static_cast<std::size_t>(end - line)});
         output.WriteLineEnd();
         pending.Check();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "conversion/PendingIoCode.h"
 #include "conversion/PriceListFormat.h"
@@ -26,8 +27,10 @@ void CheckRowHead(const RedemptionRecord& record, std::size_t line);
 // stand; the date is the first day of the value month where the program
 // takes a day.
 // Only the months whose bit (1 << (month - 1)) `months` sets are written.
+// `monthPrices` are the twelve price texts (PriceText's).
 void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
-                     const RedemptionRecord& record, const std::array<double, 12>& monthPrices,
-                     PendingIoCode& pending, unsigned months = 0xFFF);
+                     const RedemptionRecord& record,
+                     const std::array<std::string_view, 12>& monthPrices, PendingIoCode& pending,
+                     unsigned months = 0xFFF);
 
 }  // namespace marrowick

@@ -27,11 +27,20 @@ RedemptionRecord Record(const std::string& series) {
     return record;
 }
 
-std::array<double, 12> Prices() {
-    std::array<double, 12> prices{};
-    for (std::size_t k = 0; k < 12; ++k) prices[k] = 0.4936 + static_cast<double>(k);
+// The texts of the prices 0.4936 + k, the months counted from 0.
+std::array<std::string_view, 12> Prices() {
+    static const std::array<std::string, 12> texts = [] {
+        std::array<std::string, 12> made;
+        for (std::size_t k = 0; k < 12; ++k) made[k] = FormatPrice(0.4936 + static_cast<double>(k));
+        return made;
+    }();
+    std::array<std::string_view, 12> prices;
+    std::copy(texts.begin(), texts.end(), prices.begin());
     return prices;
 }
+
+// The text of the price 1e300: 308 bytes.
+const std::string kHugePrice = FormatPrice(1e300);
 
 // Runs `write` against an open output of `files` whose lines end in
 // `lineEnd`; returns the failure's message, or "" when none was raised.
@@ -121,8 +130,8 @@ TEST(WritePriceLines, CopiesFieldsOfAnyLengthWhole) {
     RedemptionRecord record = Record("EE");
     record.issueYear = std::string(300, 'y');
     record.valueYear = std::string(200, 'v');
-    std::array<double, 12> prices = Prices();
-    prices[3] = 1e300;  // a price text of 308 bytes
+    std::array<std::string_view, 12> prices = Prices();
+    prices[3] = kHugePrice;
     WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
         WritePriceLines(output, kQuicken, record, prices, pending);
         output.Close();
@@ -130,7 +139,7 @@ TEST(WritePriceLines, CopiesFieldsOfAnyLengthWhole) {
     std::string expected;
     for (std::size_t k = 0; k < 12; ++k) {
         expected += record.issueYear + (k < 9 ? "0" : "") + std::to_string(k + 1) + "EE, " +
-                    FormatPrice(prices[k]) + ", 06/" + record.valueYear + "\r\n";
+                    std::string(prices[k]) + ", 06/" + record.valueYear + "\r\n";
     }
     EXPECT_EQ(files.output, expected);
     for (std::size_t i = 0; i + 1 < files.writes.size(); ++i) {
@@ -206,8 +215,8 @@ TEST(PriceListWriter, WritesOutEveryLineToACharacterDevice) {
 TEST(WritePriceLines, CopiesLongTextOfEveryProgramWhole) {
     RedemptionRecord record = Record("EE");
     record.issueYear = std::string(100, 'y');
-    std::array<double, 12> prices = Prices();
-    prices[3] = 1e300;  // a price text of 308 bytes
+    std::array<std::string_view, 12> prices = Prices();
+    prices[3] = kHugePrice;
     PriceListFormat format;
     format.gnuCashNamespace = std::string(200, 'n');
     for (const PriceProgramRow& program : kPricePrograms) {
@@ -225,7 +234,7 @@ TEST(WritePriceLines, CopiesLongTextOfEveryProgramWhole) {
             const std::string line = files.output.substr(start, end - start);
             const std::string month = (lines < 9 ? "0" : "") + std::to_string(lines + 1);
             EXPECT_NE(line.find(record.issueYear + month + "EE"), std::string::npos) << line;
-            EXPECT_NE(line.find(FormatPrice(prices[lines])), std::string::npos) << line;
+            EXPECT_NE(line.find(prices[lines]), std::string::npos) << line;
             EXPECT_EQ(line.find(format.gnuCashNamespace) != std::string::npos,
                       program.program == PriceProgram::GnuCash);
             EXPECT_TRUE(line.ends_with(PriceListLineEnd(program.program)));

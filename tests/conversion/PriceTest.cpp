@@ -3,12 +3,16 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/Failures.h"
+#include "conversion/IntegerText.h"
 #include "conversion/Price.h"
 
 namespace marrowick {
@@ -30,6 +34,10 @@ class PriceTextTest : public testing::TestWithParam<PriceCase> {};
 TEST_P(PriceTextTest, ComputesAndFormats) {
     const PriceCase& row = GetParam();
     EXPECT_EQ(FormatPrice(ComputePrice(row.baseUnitText, row.valueText)), row.expectedText);
+    PriceTextBuffer buffer;
+    EXPECT_EQ(
+        PriceText(ParseIntegerText(row.baseUnitText), ParseIntegerText(row.valueText), buffer),
+        row.expectedText);
 }
 
 const std::vector<PriceCase> kPriceCases = {
@@ -136,6 +144,63 @@ TEST(ComputePriceTest, ZeroOverNegativeBaseIsNegativeZero) {
     EXPECT_EQ(price, 0.0);
     EXPECT_TRUE(std::signbit(price));
     EXPECT_FALSE(std::signbit(ComputePrice("100", "0")));
+}
+
+// PriceText stands for the double's text: over random quotients of the
+// whole range, over base units that leave fractions of a millionth, and
+// over quotients whose millionths lie next to a half, where the text is
+// the double's to decide.
+TEST(PriceTextTest, GivesTheComputedPricesText) {
+    std::mt19937_64 random(20261216);
+    std::size_t nearHalves = 0;
+    const auto check = [&](std::int32_t base, std::int32_t value) {
+        PriceTextBuffer buffer;
+        const std::string expected = FormatPrice(ComputePrice(base, value));
+        if (base > 0 && value >= 0) {
+            // The millionths' distance from a half, in 1 / (2 * base).
+            const auto twiceRest =
+                static_cast<std::uint64_t>(value) * 40'000 % static_cast<std::uint64_t>(base) * 2;
+            const std::uint64_t divisor = static_cast<std::uint64_t>(base);
+            if ((twiceRest > divisor ? twiceRest - divisor : divisor - twiceRest) * 2048 <
+                divisor) {
+                ++nearHalves;
+            }
+        }
+        ASSERT_EQ(PriceText(base, value, buffer), expected) << value << " / " << base;
+    };
+    const auto between = [&](std::int64_t low, std::int64_t high) {
+        return static_cast<std::int32_t>(
+            std::uniform_int_distribution<std::int64_t>(low, high)(random));
+    };
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    for (int i = 0; i < 100'000; ++i) check(between(1, kMax), between(0, kMax));
+    for (int i = 0; i < 20'000; ++i) check(between(kMin, kMax), between(kMin, kMax));
+    for (std::int32_t base = 1; base <= 1000; ++base) {
+        for (int i = 0; i < 50; ++i) check(base, between(0, 999'999));
+    }
+    // value = (2q + 1) * base / 80,000 puts the millionths next to q + 1/2.
+    for (int i = 0; i < 100'000; ++i) {
+        const std::int64_t base = between(1, kMax);
+        const std::int64_t half = between(0, 999'999) * 2 + 1;
+        const std::int64_t value = half * base / 80'000;
+        for (std::int64_t near = value - 1; near <= value + 1; ++near) {
+            if (near >= 0 && near <= kMax)
+                check(static_cast<std::int32_t>(base), static_cast<std::int32_t>(near));
+        }
+    }
+    check(128, 25);  // exactly a half
+    EXPECT_GT(nearHalves, 1000u);
+    for (const auto& [value, message] : {std::pair{0, "Invalid floating point operation"},
+                                         std::pair{1234, "Floating point division by zero"}}) {
+        PriceTextBuffer buffer;
+        try {
+            PriceText(0, value, buffer);
+            ADD_FAILURE() << "no failure for " << value << " / 0";
+        } catch (const PriceArithmeticError& failure) {
+            EXPECT_EQ(failure.Message(), message);
+        }
+    }
 }
 
 struct TextCase {

@@ -1,4 +1,4 @@
-// ComputePrice and FormatPrice over any base-unit text and any month value of
+// ComputePrice, FormatPrice and PriceText over any base-unit text and any month value of
 // at most six bytes. Input: one byte giving the value's length (mod 7), the
 // value's bytes, then the base-unit text.
 #include <algorithm>
@@ -72,6 +72,9 @@ void CheckPrice(std::string_view baseUnitText, std::string_view valueText) {
             "the price differs from the extended-precision quotient");
 #endif
     CheckPriceText(FormatPrice(price), price);
+    PriceTextBuffer buffer;
+    Require(PriceText(*base, *value, buffer) == FormatPrice(price),
+            "the price's text differs from the computed price's");
 }
 
 }  // namespace
