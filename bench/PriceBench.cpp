@@ -1,10 +1,13 @@
-// Nanoseconds per price: ComputePrice followed by FormatPrice, as the run does
-// for every issue month, over month values like those of a real file. Ends
-// with one summary line that bench/run.sh shows.
+// Nanoseconds per price: a month value's text read and its price text made
+// (ParseIntegerText, then PriceText), as the run does for every issue month,
+// over month values like those of a real file; beside it the road through
+// the double (ComputePrice, then FormatPrice) that PriceText mostly skips.
+// Ends with one summary line that bench/run.sh shows.
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iomanip>
 #include <iostream>
 #include <string>
@@ -12,17 +15,32 @@
 #include <vector>
 
 #include "SyntheticValueFile.h"
+#include "conversion/IntegerText.h"
 #include "conversion/Price.h"
 
 namespace marrowick::bench {
 namespace {
 
 constexpr std::size_t kValueCount = 4096;  // a power of two, cycled through with a mask
-constexpr const char* kHeadline = "BM_ComputeAndFormatPrice/base_unit_100";
+constexpr const char* kHeadline = "BM_PriceText/base_unit_100";
 
 const std::vector<std::string>& MonthValues() {
     static const std::vector<std::string> values = SyntheticMonthValues(kValueCount);
     return values;
+}
+
+void BM_PriceText(benchmark::State& state, std::string_view baseUnitText) {
+    const std::vector<std::string>& values = MonthValues();
+    const std::int32_t baseUnit = ParseIntegerText(baseUnitText);
+    PriceTextBuffer buffer;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::string_view text = PriceText(baseUnit, ParseIntegerText(values[next]), buffer);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+        next = (next + 1) & (kValueCount - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 void BM_ComputeAndFormatPrice(benchmark::State& state, std::string_view baseUnit) {
@@ -64,9 +82,9 @@ void BM_FormatPrice(benchmark::State& state, std::string_view baseUnit) {
 
 // Base unit 100 is the box's default and gives exact quotients; 3 gives
 // quotients that need every rounding step.
-BENCHMARK_CAPTURE(BM_ComputeAndFormatPrice, base_unit_100, "100")
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK_CAPTURE(BM_PriceText, base_unit_100, "100")->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK_CAPTURE(BM_PriceText, base_unit_3, "3");
+BENCHMARK_CAPTURE(BM_ComputeAndFormatPrice, base_unit_100, "100");
 BENCHMARK_CAPTURE(BM_ComputeAndFormatPrice, base_unit_3, "3");
 BENCHMARK_CAPTURE(BM_ComputePrice, base_unit_100, "100");
 BENCHMARK_CAPTURE(BM_ComputePrice, base_unit_3, "3");
@@ -109,7 +127,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (reporter.HeadlineNs() >= 0) {
-        std::cout << "ns per price (ComputePrice + FormatPrice, base unit 100): " << std::fixed
+        std::cout << "ns per price (ParseIntegerText + PriceText, base unit 100): " << std::fixed
                   << std::setprecision(1) << reporter.HeadlineNs()
                   << (reporter.FromMedian() ? " (processor time, median of 5)"
                                             : " (processor time)")

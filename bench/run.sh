@@ -3,7 +3,8 @@
 #   1. a conversion of a synthetic value file (100 MB unless told otherwise)
 #      against the floor, a program that makes the same reads and writes of the
 #      same bytes without parsing or formatting: seconds of each and their ratio;
-#   2. nanoseconds per price for ComputePrice + FormatPrice (Google Benchmark);
+#   2. nanoseconds per price for a month value's text to its price text
+#      (Google Benchmark), and through the double that it mostly skips;
 #   3. time and peak memory of marrowick-convert on the real month's JSON export
 #      and a 400-month history made from it, against the classic value file
 #      and a document parse of the same history; the same history downloaded
@@ -41,7 +42,7 @@ echo
 echo "== Conversion against the floor =="
 "$build/bench/marrowick-bench-conversion" --dir "$work" "$@" | tee "$work/conversion.log"
 echo
-echo "== ComputePrice + FormatPrice =="
+echo "== Price texts =="
 "$build/bench/marrowick-bench-price" | tee "$work/price.log"
 
 echo
