@@ -28,4 +28,7 @@ cmake --build --preset windows-cross -j "$(nproc)"
 started=$SECONDS
 quietly windows-wineboot.log cmake/wine-run.sh wineboot --init
 echo "Wine $(cmake/wine-run.sh --version) ready in $((SECONDS - started)) s"
-ctest --preset windows-cross -j "$(nproc)"
+# A test that fails is run once more: now and then a test program under Wine
+# ends in failure before it prints a line (seen once in a whole cold run, and
+# never when that test was repeated). Every failed attempt stays in the log.
+ctest --preset windows-cross -j "$(nproc)" --repeat until-pass:2
