@@ -144,10 +144,7 @@ std::string_view PutPriceDigits(bool negative, std::uint64_t kept, PriceTextBuff
 }  // namespace
 
 double ComputePrice(std::string_view baseUnitText, std::string_view valueText) {
-    return ComputePrice(ParseIntegerText(baseUnitText), valueText);
-}
-
-double ComputePrice(std::int32_t base, std::string_view valueText) {
+    const std::int32_t base = ParseIntegerText(baseUnitText);  // its failure comes first
     return ComputePrice(base, ParseIntegerText(valueText));
 }
 

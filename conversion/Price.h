@@ -17,11 +17,9 @@ namespace marrowick {
 // IntegerTextError, or PriceArithmeticError for a base unit of 0.
 double ComputePrice(std::string_view baseUnitText, std::string_view valueText);
 
-// The same with the base unit already converted: a run converts its
-// base-unit text once, at its first price, since the text cannot change
-// during the run and its conversion has no other effect.
-double ComputePrice(std::int32_t baseUnit, std::string_view valueText);
-// The same with the month value converted too; throws only for a base unit of 0.
+// The same with both converted, as a run has them: it converts its base-unit
+// text once, at its first price, since the text cannot change during the
+// run. Throws only for a base unit of 0.
 double ComputePrice(std::int32_t baseUnit, std::int32_t value);
 
 // The price with exactly six decimals, "." as the point, a "-" whenever the

@@ -1,6 +1,6 @@
-// ComputePrice, FormatPrice and PriceText over any base-unit text and any month value of
-// at most six bytes. Input: one byte giving the value's length (mod 7), the
-// value's bytes, then the base-unit text.
+// ComputePrice, FormatPrice and PriceText over any base-unit text and any
+// month value of at most six bytes. Input: one byte giving the value's length
+// (mod 7), the value's bytes, then the base-unit text.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
