@@ -40,12 +40,12 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: marrowick-convert [--base-unit TEXT] [--format NAME [--namespace NS]]\n"
-    "                         [--bonds FILE] [--no-pay HOW] INPUT OUTPUT\n"
+    "                         [--bonds FILE] [--no-pay HOW] INPUT... OUTPUT\n"
     "   or: marrowick-convert [--base-unit TEXT] [--format NAME [--namespace NS]]\n"
     "                         [--bonds FILE] [--no-pay HOW] [--save-download FILE]\n"
     "                         [--api-base URL] --fetch PERIOD OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --report [--as-of YYYY-MM] [--base-unit TEXT]\n"
-    "                         [--no-pay HOW] INPUT OUTPUT\n"
+    "                         [--no-pay HOW] INPUT... OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --report [--base-unit TEXT] [--no-pay HOW]\n"
     "                         [--save-download FILE] [--api-base URL]\n"
     "                         --fetch MONTH|latest OUTPUT\n";
@@ -58,7 +58,9 @@ constexpr std::string_view kHelp =
     "\n"
     "INPUT is a classic fixed-width value file (such as sb202106.asc) or a JSON or\n"
     "CSV export of the Fiscal Data data set \"Savings Bonds Value Files\"; the\n"
-    "content tells which.\n"
+    "content tells which. Several INPUTs are read together as if joined, a month\n"
+    "given twice taken once (with other values it is refused). OUTPUT is never\n"
+    "a file that holds values or bonds: such a file is refused, not replaced.\n"
     "\n"
     "  --base-unit TEXT  the base unit (default 100): one share stands for $100\n"
     "                    divided by it of face value. The values are in cents for\n"
@@ -109,6 +111,7 @@ constexpr std::string_view kHelp =
     "                    the number of shares of the bond's symbol in Quicken\n"
     "                    or GnuCash\n"
     "  --as-of YYYY-MM   with --report and INPUT: the month to value the bonds in\n"
+    "                    (each row's Value Month says which it was)\n"
     "  --no-pay HOW      how a month the Treasury marks NO PAY (a bond in its\n"
     "                    first months) is priced: zero (the default) or\n"
     "                    issue-price (EE 0.500000 and I 1.000000 per $1 of face\n"
@@ -369,6 +372,69 @@ std::optional<marrowick::DownloadSummary> FetchAndConvert(marrowick::DownloadReq
 }
 #endif
 
+// "the bonds file b.csv": a file as a message names it.
+std::string Named(const std::string& path) { return path.empty() ? "standard output" : path; }
+
+// Refuses an OUTPUT that would replace what the run reads or what the user
+// keeps: an INPUT or the bonds file (under any of its names), or a file
+// whose content is values or bonds. A price list, a report or a journal is
+// replaced.
+void RefuseOutput(const std::string& output, const std::optional<std::string>& bondsPath,
+                  const std::vector<std::string>& inputs) {
+    if (bondsPath && *bondsPath != "-" && marrowick::NameTheSameFile(*bondsPath, output)) {
+        throw marrowick::ConversionFailure("OUTPUT " + Named(output) +
+                                               " is the bonds file; name another file",
+                                           marrowick::MessageEncoding::Utf8);
+    }
+    for (const std::string& input : inputs) {
+        // Two names for one file, as a conversion refuses them.
+        if (!input.empty() && marrowick::NameTheSameFile(input, output)) {
+            throw marrowick::FileIoError(32);
+        }
+    }
+    if (output.empty() || !marrowick::IsReplaceable(output)) return;
+    std::string head;
+    try {
+        head = marrowick::ReadFileHead(output, 64 * 1024);
+    } catch (const marrowick::ConversionFailure&) {
+        return;  // none there yet, or one the run's own open will report
+    }
+    if (marrowick::HoldsValueRows(head)) {
+        throw marrowick::ConversionFailure(
+            "OUTPUT " + output +
+                " holds redemption values (a value file or an export), which are not replaced; "
+                "name another file",
+            marrowick::MessageEncoding::Utf8);
+    }
+    if (marrowick::HoldsBondsSheet(head)) {
+        throw marrowick::ConversionFailure(
+            "OUTPUT " + output + " is a bonds file, which is not replaced; name another file",
+            marrowick::MessageEncoding::Utf8);
+    }
+}
+
+// The price list of `inputs` in OUTPUT: one value file converted in place as
+// ever; several read together; a held-only list written beside OUTPUT and
+// put in its place, so that a list refused at its end leaves the old one.
+marrowick::PriceListWritten WritePriceList(const std::vector<std::string>& inputs,
+                                           const std::string& output,
+                                           const marrowick::BaseUnitText& base,
+                                           const marrowick::PriceListFormat& format,
+                                           const marrowick::PriceListSelection& selection) {
+    if (inputs.size() > 1) {
+        const std::string rows = marrowick::LoadJoinedValueRows(inputs);
+        const std::unique_ptr<marrowick::ValueSource> source = marrowick::StoredRows(rows);
+        return marrowick::ConvertRowsToFile(*source, output, base.text, base.encoding, format,
+                                            selection);
+    }
+    if (selection.held) {
+        return marrowick::ConvertValueFileToFile(inputs[0], output, base.text, base.encoding,
+                                                 format, selection);
+    }
+    return marrowick::ConvertValueFile(inputs[0], output, base.text, marrowick::HostFileSystem(),
+                                       base.encoding, format, selection);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -503,13 +569,16 @@ int main(int argc, char** argv) {
     } else {
         if (saveDownload || apiBase)
             return UsageError("--save-download and --api-base need --fetch");
-        if (paths.size() != 2) return UsageError("expected INPUT and OUTPUT");
+        if (paths.size() < 2) return UsageError("expected INPUT and OUTPUT");
     }
     for (const std::string& path : paths) {
         // Only "-" names a standard stream; an empty name is most likely an
         // unset variable in a script.
         if (path.empty())
             return UsageError("an empty file name; use - for standard input or output");
+    }
+    if (std::count(paths.begin(), paths.end() - 1, "-") > 1) {
+        return UsageError("standard input can be only one INPUT");
     }
 
     // The conversion reads "" as standard input or output.
@@ -526,8 +595,11 @@ int main(int argc, char** argv) {
         }
         std::int32_t reportBaseUnit = 100;
         if (report) reportBaseUnit = ParseBaseUnit(base);
+        const std::string output = paths.back();
+        paths.pop_back();
+        const std::vector<std::string>& inputs = paths;
+        RefuseOutput(output, bondsPath, inputs);
         marrowick::ValueTable table;
-        const std::string& output = paths.back();
 #ifdef MARROWICK_HAS_FETCH
         if (fetchPeriod) {
             marrowick::DownloadRequest request;
@@ -555,18 +627,22 @@ int main(int argc, char** argv) {
         }
 #endif
         if (!report) {
-            const marrowick::PriceListWritten written = marrowick::ConvertValueFile(
-                paths[0], paths[1], base.text, marrowick::HostFileSystem(), base.encoding, format,
-                selection);
+            const marrowick::PriceListWritten written =
+                WritePriceList(inputs, output, base, format, selection);
             if (!written.heldMissing.empty()) {
                 Warn(marrowick::HeldMissingWarning(written.heldMissing));
             }
             return 0;
         }
         if (!fetchPeriod) {
-            // Two names for one file, as a conversion refuses them.
-            if (marrowick::NameTheSameFile(paths[0], output)) throw marrowick::FileIoError(32);
-            table = marrowick::ReadValueTable(paths[0], asOf);
+            if (inputs.size() == 1) {
+                table = marrowick::ReadValueTable(inputs[0], asOf);
+            } else {
+                const std::string rows = marrowick::LoadJoinedValueRows(inputs);
+                const std::unique_ptr<marrowick::ValueSource> source =
+                    marrowick::StoredRows(rows);
+                marrowick::ReadValueRows(*source, table, asOf);
+            }
             if (!asOf) asOf = table.Newest();
             if (!asOf) throw marrowick::ConversionFailure("The values hold no month");
             if (!table.Holds(*asOf)) {

@@ -25,18 +25,27 @@ struct BondReport {
     std::int64_t totalInterest = 0;
     // None when a bond's year's interest is unknown.
     std::optional<std::int64_t> totalYtdInterest;
+    // The part of totalIssuePrice paid for bonds valued at 0 (NI, and NE
+    // unless priced at their issue price): why Value - Issue Price is not
+    // Interest in the totals.
+    std::int64_t notPayableIssuePrice = 0;
     // The December that the year's interest needs and the values lack.
     std::optional<Period> missingDecember;
 };
 
 // The bonds valued in `asOf` by `table` (see ValueBond), with their totals.
-// Throws BondValueError for the first bond the table cannot value.
+// Throws BondValueError for the first bond the table cannot value, and
+// PriceArithmeticError or BondValueError for a base unit of 0 or below,
+// which gives no shares.
 BondReport MakeBondReport(const std::vector<Bond>& bonds, const ValueTable& table, Period asOf,
                           std::int32_t baseUnit, NoPayPricing noPay = NoPayPricing::Zero);
 
+// The totals of bonds valued: every sum of a BondReport.
+void AddToTotals(BondReport& totals, const BondValue& value);
+
 // The report as CSV, lines ended by CR LF:
 // Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,
-// YTD Interest,Final Maturity,Note,Shares
+// YTD Interest,Final Maturity,Note,Shares,Value Month
 // then a row per bond, and a last row "Total,,,,," with the sums of Issue
 // Price, Value, Interest and YTD Interest. Money in dollars with two
 // decimals, months MM/YYYY; a year's interest that is unknown is empty.
@@ -45,8 +54,16 @@ std::string BondReportText(const BondReport& report);
 // "7216.00", "-3.05": cents as dollars with two decimals.
 std::string MoneyText(std::int64_t cents);
 
+// "$12,184.00": cents as a person reads dollars.
+std::string DollarsText(std::int64_t cents);
+
 // What a front end says when the values lack the December the year's
 // interest needs.
 std::string MissingDecemberWarning(Period december, Period asOf);
+
+// What a front end says next to the totals when some of the issue price is
+// of bonds valued at 0: "of which $50.00 paid for bonds not yet payable";
+// empty when none is.
+std::string NotPayableText(const BondReport& report);
 
 }  // namespace marrowick

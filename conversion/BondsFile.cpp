@@ -5,7 +5,6 @@
 #include <array>
 #include <optional>
 
-#include "conversion/CsvReader.h"
 #include "conversion/PendingIoCode.h"
 
 namespace marrowick {
@@ -14,33 +13,9 @@ namespace {
 // A quoted text is cut to this many bytes in a message.
 constexpr std::size_t kQuotedLimit = 40;
 
-enum Column : std::size_t { kSeries, kDenomination, kIssueDate, kSerialNumber, kForm };
-constexpr std::array<std::string_view, 5> kColumnNames = {"Series", "Denomination", "Issue Date",
-                                                          "Serial Number", "Form"};
 constexpr std::size_t kRequiredColumns = 3;
 
-// The source's bytes up to the file's bound; a file past it ends there, noted.
-class BoundedSource final : public ByteSource {
-  public:
-    explicit BoundedSource(ByteSource& source) noexcept : source_(source) {}
-    int Read(char* buffer, std::size_t capacity, std::size_t& count) override {
-        count = 0;
-        if (read_ > kBondsFileLimit) return 0;
-        const int code = source_.Read(buffer, capacity, count);
-        read_ += count;
-        if (read_ > kBondsFileLimit) {
-            tooLarge_ = true;
-            count = 0;
-        }
-        return code;
-    }
-    bool TooLarge() const noexcept { return tooLarge_; }
-
-  private:
-    ByteSource& source_;
-    std::size_t read_ = 0;
-    bool tooLarge_ = false;
-};
+constexpr std::size_t Index(BondColumn column) { return static_cast<std::size_t>(column); }
 
 std::string Quoted(std::string_view text) {
     if (text.size() <= kQuotedLimit) return std::string(text);
@@ -67,61 +42,276 @@ bool IsDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Whether `text` is UTF-8 without a NUL: a text file's.
-bool IsText(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0) return false;
-        std::size_t length = byte < 0x80         ? 1
-                             : (byte >> 5) == 6  ? 2
-                             : (byte >> 4) == 14 ? 3
-                             : (byte >> 3) == 30 ? 4
-                                                 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        // Overlong forms and surrogates are not UTF-8 either.
-        if (length == 2 && byte < 0xC2) return false;
-        if (length == 3) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if ((byte == 0xE0 && next < 0xA0) || (byte == 0xED && next >= 0xA0)) return false;
-        }
-        if (length == 4) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if ((byte == 0xF0 && next < 0x90) || (byte == 0xF4 && next >= 0x90) || byte > 0xF4)
-                return false;
-        }
-        i += length;
+// The length of the UTF-8 sequence at `at`, 0 where none begins (overlong
+// forms, surrogates and NUL are none either).
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == 0) return 0;
+    const std::size_t length = byte < 0x80         ? 1
+                               : (byte >> 5) == 6  ? 2
+                               : (byte >> 4) == 14 ? 3
+                               : (byte >> 3) == 30 ? 4
+                                                   : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
     }
-    return true;
+    const auto next = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0;
+    if (length == 2 && byte < 0xC2) return 0;
+    if (length == 3 && ((byte == 0xE0 && next < 0xA0) || (byte == 0xED && next >= 0xA0))) return 0;
+    if (length == 4 && ((byte == 0xF0 && next < 0x90) || (byte == 0xF4 && next >= 0x90) ||
+                        byte > 0xF4)) {
+        return 0;
+    }
+    return length;
 }
 
-// One line's fields by the columns of the first line, for the messages.
+// Where `text` stops being UTF-8 without a NUL; npos where it is.
+std::size_t FirstNonUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+void AppendUtf8(std::string& text, char32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The line of byte `at` of `text`, counted from 1.
+std::size_t LineOf(std::string_view text, std::size_t at) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+[[noreturn]] void NotText(std::size_t line) {
+    throw BondsFileError("The bonds file is not a text file (line " + std::to_string(line) +
+                         "); save it from your spreadsheet as CSV UTF-8");
+}
+
+// UTF-16 after its byte-order mark, as UTF-8.
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+    std::string text;
+    std::size_t line = 1;
+    const auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    if (bytes.size() % 2 != 0) NotText(LineOf(text, text.size()));
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        char32_t code = unit(at);
+        if (code >= 0xD800 && code < 0xDC00 && at + 3 < bytes.size()) {
+            const char32_t low = unit(at + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        if (code == 0 || (code >= 0xD800 && code < 0xE000)) NotText(line);
+        if (code == '\n') ++line;
+        AppendUtf8(text, code);
+    }
+    return text;
+}
+
+// Windows-1252 as UTF-8; a byte that code page leaves undefined, or a NUL,
+// is no text.
+std::string FromWindows1252(std::string_view bytes) {
+    // 0x80 to 0x9F; 0 where the code page defines no character.
+    constexpr std::array<char16_t, 32> kHigh = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        char32_t code = byte;
+        if (byte >= 0x80 && byte < 0xA0) code = kHigh[byte - 0x80];
+        if (code == 0) NotText(LineOf(bytes, at));
+        AppendUtf8(text, code);
+    }
+    return text;
+}
+
+// The file's bytes as UTF-8, and whether they began with a byte-order mark.
+std::string DecodedText(std::string bytes, bool& byteOrderMark) {
+    byteOrderMark = true;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    else if (bytes.starts_with("\xFF\xFE")) return FromUtf16(std::string_view(bytes).substr(2), false);
+    else if (bytes.starts_with("\xFE\xFF")) return FromUtf16(std::string_view(bytes).substr(2), true);
+    else byteOrderMark = false;
+    const std::size_t bad = FirstNonUtf8(bytes);
+    if (bad == std::string::npos) return bytes;
+    // A NUL is in no code page's text; anything else is the spreadsheet's
+    // Windows code page.
+    if (bytes.find('\0') != std::string::npos) NotText(LineOf(bytes, bytes.find('\0')));
+    return FromWindows1252(bytes);
+}
+
+// The separator line 1 uses: the most frequent of comma, semicolon and tab
+// outside quotes, the comma where none is.
+char SeparatorOf(std::string_view text) {
+    std::array<std::size_t, 3> counts{};
+    constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == '\r' || c == '\n')) break;
+        for (std::size_t k = 0; k < kSeparators.size(); ++k) {
+            if (!quoted && c == kSeparators[k]) ++counts[k];
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end());
+    return *most == 0 ? ',' : kSeparators[static_cast<std::size_t>(most - counts.begin())];
+}
+
+std::string LineEndOf(std::string_view text) {
+    const std::size_t at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos) return "\r\n";
+    if (text[at] == '\n') return "\n";
+    return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+// The CSV records of `text`: cells split by `separator`, records by CR LF,
+// LF or CR; a cell that starts with a quote runs to its closing quote, ""
+// standing for a quote; bytes after a closing quote join the cell.
+class Records {
+  public:
+    Records(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+    // The next record; false at the end. Throws for a quote not closed and
+    // a record past the line bound.
+    bool Next(std::vector<std::string>& cells) {
+        cells.clear();
+        if (at_ >= text_.size()) return false;
+        line_ = lineNow_;
+        const std::size_t start = at_;
+        std::string cell;
+        for (;;) {
+            if (at_ - start > kBondsLineLimit) {
+                throw BondsFileError("Line " + std::to_string(line_) +
+                                     " of the bonds file is longer than 4 KiB");
+            }
+            if (at_ == text_.size()) break;
+            const char c = text_[at_];
+            if (c == '"' && cell.empty() && !afterQuote_) {
+                ReadQuoted(cell);
+                continue;
+            }
+            ++at_;
+            if (c == separator_) {
+                cells.push_back(std::move(cell));
+                cell.clear();
+                afterQuote_ = false;
+                continue;
+            }
+            if (c == '\r' || c == '\n') {
+                if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+                ++lineNow_;
+                // The line end is not counted in the line's length.
+                if (at_ - start - (c == '\r' && text_[at_ - 1] == '\n' ? 2 : 1) > kBondsLineLimit) {
+                    throw BondsFileError("Line " + std::to_string(line_) +
+                                         " of the bonds file is longer than 4 KiB");
+                }
+                break;
+            }
+            cell += c;
+        }
+        cells.push_back(std::move(cell));
+        afterQuote_ = false;
+        return true;
+    }
+    // The line the last record began on, counted from 1.
+    std::size_t Line() const noexcept { return line_; }
+
+  private:
+    void ReadQuoted(std::string& cell) {
+        const std::size_t opened = lineNow_;
+        ++at_;
+        for (;;) {
+            if (at_ >= text_.size()) {
+                throw BondsFileError("Line " + std::to_string(opened) +
+                                     " of the bonds file opens a quote that is never closed");
+            }
+            const char c = text_[at_++];
+            if (c == '"') {
+                if (at_ < text_.size() && text_[at_] == '"') {
+                    cell += '"';
+                    ++at_;
+                    continue;
+                }
+                afterQuote_ = true;
+                return;
+            }
+            if (c == '\n' || (c == '\r' && (at_ == text_.size() || text_[at_] != '\n'))) {
+                ++lineNow_;
+            }
+            cell += c;
+        }
+    }
+
+    std::string_view text_;
+    char separator_;
+    std::size_t at_ = 0;
+    std::size_t line_ = 0;
+    std::size_t lineNow_ = 1;
+    bool afterQuote_ = false;
+};
+
+// One row's fields by the columns of the first line, for the messages.
 class Line {
   public:
     Line(std::size_t number, const std::vector<std::string>& cells,
-         const std::array<std::optional<std::size_t>, 5>& columns,
-         const std::vector<std::string>& names)
-        : number_(number), cells_(cells), columns_(columns), names_(names) {}
+         const std::array<std::optional<std::size_t>, kBondColumnCount>& columns,
+         const std::vector<std::string>& names, bool decimalComma)
+        : number_(number),
+          cells_(cells),
+          columns_(columns),
+          names_(names),
+          decimalComma_(decimalComma) {}
 
     std::size_t Number() const noexcept { return number_; }
+    bool DecimalComma() const noexcept { return decimalComma_; }
     // The field of `column`, blanks around it taken off; empty where the
     // file has no such column.
-    std::string_view Field(Column column) const {
-        return columns_[column] ? TrimBlanks(cells_[*columns_[column]]) : std::string_view();
+    std::string_view Field(BondColumn column) const {
+        const auto& at = columns_[Index(column)];
+        return at && *at < cells_.size() ? TrimBlanks(cells_[*at]) : std::string_view();
     }
     // The column's name as the file spells it.
-    std::string Name(Column column) const {
-        return columns_[column] ? names_[*columns_[column]] : std::string(kColumnNames[column]);
+    std::string Name(BondColumn column) const {
+        const auto& at = columns_[Index(column)];
+        return at ? std::string(TrimBlanks(names_[*at]))
+                  : std::string(kBondColumnNames[Index(column)]);
     }
 
     // A line of a file names itself; fields typed in have no line.
-    [[noreturn]] void Refuse(Column column, const std::string& why) const {
+    [[noreturn]] void Refuse(BondColumn column, const std::string& why) const {
         throw BondsFileError(Where() + "'" + Quoted(Field(column)) + "' in " + Name(column) + " " +
                              why);
     }
-    [[noreturn]] void Missing(Column column) const {
+    [[noreturn]] void Missing(BondColumn column) const {
         if (number_ == 0) throw BondsFileError(Name(column) + " is empty");
         throw BondsFileError("Line " + std::to_string(number_) + " of the bonds file has no " +
                              Name(column));
@@ -134,46 +324,53 @@ class Line {
 
     std::size_t number_;
     const std::vector<std::string>& cells_;
-    const std::array<std::optional<std::size_t>, 5>& columns_;
+    const std::array<std::optional<std::size_t>, kBondColumnCount>& columns_;
     const std::vector<std::string>& names_;
+    bool decimalComma_;
 };
 
 BondSeries ReadSeries(const Line& line) {
-    const std::string_view text = line.Field(kSeries);
-    if (text.empty()) line.Missing(kSeries);
+    const std::string_view text = line.Field(BondColumn::Series);
+    if (text.empty()) line.Missing(BondColumn::Series);
     for (const auto& [name, series] :
          {std::pair{"E", BondSeries::E}, std::pair{"EE", BondSeries::EE},
           std::pair{"I", BondSeries::I}, std::pair{"S", BondSeries::S},
           std::pair{"SN", BondSeries::S}}) {
         if (SameIgnoringCase(text, name)) return series;
     }
-    line.Refuse(kSeries, "is not a series: E, EE, I or S");
+    line.Refuse(BondColumn::Series, "is not a series: E, EE, I or S");
 }
 
 BondForm ReadForm(const Line& line, BondSeries series) {
-    const std::string_view text = line.Field(kForm);
+    const std::string_view text = line.Field(BondColumn::Form);
     if (text.empty() || SameIgnoringCase(text, "paper")) return BondForm::Paper;
-    if (!SameIgnoringCase(text, "electronic")) line.Refuse(kForm, "is not paper or electronic");
+    if (!SameIgnoringCase(text, "electronic")) {
+        line.Refuse(BondColumn::Form, "is not paper or electronic");
+    }
     if (series == BondSeries::E || series == BondSeries::S) {
-        line.Refuse(kForm, "is not a form of a series " + std::string(SeriesName(series)) +
-                               " bond: only EE and I bonds are electronic");
+        line.Refuse(BondColumn::Form, "is not a form of a series " +
+                                          std::string(SeriesName(series)) +
+                                          " bond: only EE and I bonds are electronic");
     }
     return BondForm::Electronic;
 }
 
-// Dollars and cents as written: "$1,000", "1000", "25.37"; nothing for
-// another text or an amount past what any bond holds.
-std::optional<std::int64_t> ReadCents(std::string_view text) {
+// Dollars and cents as written: "$1,000", "1000", "25.37" (with a decimal
+// comma "1.000", "25,37"); nothing for another text or an amount past what
+// any bond holds.
+std::optional<std::int64_t> ReadCents(std::string_view text, bool decimalComma) {
+    const char decimal = decimalComma ? ',' : '.';
+    const char thousands = decimalComma ? '.' : ',';
     if (text.starts_with('$')) text.remove_prefix(1);
-    const std::size_t point = std::min(text.find('.'), text.size());
+    const std::size_t point = std::min(text.find(decimal), text.size());
     std::string_view whole = text.substr(0, point);
     std::string_view cents = point < text.size() ? text.substr(point + 1) : std::string_view("00");
     if (point < text.size() && (cents.empty() || cents.size() > 2)) return std::nullopt;
     if (!IsDigits(cents)) return std::nullopt;
-    // Thousands commas, three digits after each.
+    // Thousands separators, three digits after each.
     std::string digits;
-    for (std::size_t group = 0; !whole.empty(); ++group) {
-        const std::size_t comma = whole.rfind(',');
+    for (;;) {
+        const std::size_t comma = whole.rfind(thousands);
         const std::string_view part =
             comma == std::string_view::npos ? whole : whole.substr(comma + 1);
         if (!IsDigits(part) || (comma != std::string_view::npos && part.size() != 3)) {
@@ -185,21 +382,21 @@ std::optional<std::int64_t> ReadCents(std::string_view text) {
         if (whole.empty()) return std::nullopt;
     }
     if (digits.empty() || digits.size() > 9) return std::nullopt;
-    std::int64_t amount =
-        std::stoll(digits) * 100 + std::stoll(std::string(cents)) * (cents.size() == 1 ? 10 : 1);
-    return amount;
+    return std::stoll(digits) * 100 +
+           std::stoll(std::string(cents)) * (cents.size() == 1 ? 10 : 1);
 }
 
 std::int64_t ReadDenomination(const Line& line, BondSeries series, BondForm form) {
-    const std::string_view text = line.Field(kDenomination);
-    if (text.empty()) line.Missing(kDenomination);
-    const std::optional<std::int64_t> cents = ReadCents(text);
+    const std::string_view text = line.Field(BondColumn::Denomination);
+    if (text.empty()) line.Missing(BondColumn::Denomination);
+    const std::optional<std::int64_t> cents = ReadCents(text, line.DecimalComma());
     const std::string name(SeriesName(series));
     if (form == BondForm::Electronic) {
         constexpr std::int64_t kMost = 100000 * 100;
         if (!cents || *cents < 2500 || *cents > kMost) {
-            line.Refuse(kDenomination, "is not the amount paid for an electronic " + name +
-                                           " bond: dollars and cents from 25.00 to 100000.00");
+            line.Refuse(BondColumn::Denomination,
+                        "is not the amount paid for an electronic " + name +
+                            " bond: dollars and cents from 25.00 to 100000.00");
         }
         return *cents;
     }
@@ -207,48 +404,59 @@ std::int64_t ReadDenomination(const Line& line, BondSeries series, BondForm form
     const bool soldSo = cents && *cents % 100 == 0 && *cents > 0 && *cents <= most &&
                         (*cents % 2500 == 0 || (series == BondSeries::E && *cents == 1000));
     if (!soldSo) {
-        line.Refuse(kDenomination, "is not the face value of a paper " + name +
-                                       " bond: whole dollars, a multiple of 25" +
-                                       (series == BondSeries::E ? " (or 10)" : "") + " up to " +
-                                       (series == BondSeries::S ? "100" : "10000"));
+        line.Refuse(BondColumn::Denomination,
+                    "is not the face value of a paper " + name +
+                        " bond: whole dollars, a multiple of 25" +
+                        (series == BondSeries::E ? " (or 10)" : "") + " up to " +
+                        (series == BondSeries::S ? "100" : "10000"));
     }
     return *cents;
 }
 
 Period ReadIssueDate(const Line& line, BondSeries series) {
-    const std::string_view text = line.Field(kIssueDate);
-    if (text.empty()) line.Missing(kIssueDate);
-    std::optional<Period> issue = Period::Parse(text);
-    if (const std::size_t slash = text.find('/'); !issue && slash != std::string_view::npos) {
-        const std::string_view month = text.substr(0, slash);
-        const std::string_view year = text.substr(slash + 1);
-        if (IsDigits(month) && month.size() <= 2 && IsDigits(year) && year.size() == 4) {
-            issue = Period::Parse(std::string(year) + "-" + (month.size() == 1 ? "0" : "") +
-                                  std::string(month));
-        }
+    const std::string_view text = line.Field(BondColumn::IssueDate);
+    if (text.empty()) line.Missing(BondColumn::IssueDate);
+    const std::optional<Period> issue = Period::ParseWritten(text);
+    if (!issue) {
+        line.Refuse(BondColumn::IssueDate, "is not a month: " + std::string(Period::kWrittenForms));
     }
-    if (!issue) line.Refuse(kIssueDate, "is not a month: MM/YYYY or YYYY-MM");
     const std::string name(SeriesName(series));
     if (*issue < FirstIssue(series)) {
-        line.Refuse(kIssueDate, "is before the first " + name + " bonds were issued, in " +
-                                    FirstIssue(series).SlashText());
+        line.Refuse(BondColumn::IssueDate, "is before the first " + name +
+                                               " bonds were issued, in " +
+                                               FirstIssue(series).SlashText());
     }
     if (const std::optional<Period> last = LastIssue(series); last && *issue > *last) {
-        line.Refuse(kIssueDate,
+        line.Refuse(BondColumn::IssueDate,
                     "is after the last " + name + " bonds were issued, in " + last->SlashText());
+    }
+    if (const Period now = Period::Current(); *issue > now) {
+        line.Refuse(BondColumn::IssueDate, "is after this month, " + now.SlashText());
     }
     return *issue;
 }
 
+// C0 and C1 controls, DEL, the line and paragraph separators and the
+// direction controls: each can hide or reorder the text around it.
+bool HoldsControl(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) return true;  // U+0080-U+009F
+        if (byte == 0xE2 && next == 0x80 && third >= 0xA8 && third <= 0xAE) return true;
+        if (byte == 0xE2 && next == 0x81 && third >= 0xA6 && third <= 0xA9) return true;
+    }
+    return false;
+}
+
 std::string ReadSerialNumber(const Line& line) {
-    const std::string_view text = line.Field(kSerialNumber);
-    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
-    if (control) line.Refuse(kSerialNumber, "holds a control character");
+    const std::string_view text = line.Field(BondColumn::SerialNumber);
+    if (HoldsControl(text)) line.Refuse(BondColumn::SerialNumber, "holds a control character");
     // A report opened in a spreadsheet would run it as a formula.
     if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
-        line.Refuse(kSerialNumber, "begins as a spreadsheet formula does");
+        line.Refuse(BondColumn::SerialNumber, "begins as a spreadsheet formula does");
     }
     return std::string(text);
 }
@@ -264,17 +472,122 @@ Bond ReadBond(const Line& line) {
     return bond;
 }
 
+// The whole file, up to its bound.
+std::string ReadAll(ByteSource& source) {
+    PendingIoCode pending;
+    std::string bytes;
+    std::array<char, 64 * 1024> piece{};
+    for (;;) {
+        std::size_t count = 0;
+        pending.Record(source.Read(piece.data(), piece.size(), count));
+        pending.Check();
+        if (count == 0) return bytes;
+        bytes.append(piece.data(), count);
+        if (bytes.size() > kBondsFileLimit) {
+            throw BondsFileError("The bonds file is larger than 4 MiB, which no list of bonds is");
+        }
+    }
+}
+
+// What the open of a bonds file failed with, naming it.
+[[noreturn]] void RefuseOpen(const std::string& path, int code) {
+    const std::string name = path.empty() ? "on standard input" : path;
+    switch (code) {
+        case 2:
+            throw BondsFileError("There is no bonds file " + name);
+        case 3:
+            throw BondsFileError("The folder of the bonds file " + name + " does not exist");
+        case 5:
+            throw BondsFileError("The bonds file " + name +
+                                 " cannot be read: it is a folder, or you may not read it");
+        default:
+            throw BondsFileError("The bonds file " + name + " cannot be read: " +
+                                 FileIoMessage(code));
+    }
+}
+
 }  // namespace
 
-Bond ReadBondFields(const BondFields& fields) {
+BondsSheet ReadBondsSheet(ByteSource& source) {
+    BondsSheet sheet;
+    const std::string text = DecodedText(ReadAll(source), sheet.byteOrderMark);
+    sheet.separator = SeparatorOf(text);
+    sheet.lineEnd = LineEndOf(text);
+    Records records(text, sheet.separator);
+    std::vector<std::string> cells;
+    if (!records.Next(cells)) {
+        throw BondsFileError("The bonds file is empty; its first line names its columns");
+    }
+
+    // The columns of the first line, by name.
+    sheet.columns = cells;
+    sheet.fileColumns = cells.size();
+    for (std::size_t k = 0; k < kBondColumnCount; ++k) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (!SameIgnoringCase(TrimBlanks(cells[i]), kBondColumnNames[k])) continue;
+            if (sheet.known[k]) {
+                throw BondsFileError("Line 1 of the bonds file names the column " +
+                                     std::string(kBondColumnNames[k]) + " twice");
+            }
+            sheet.known[k] = i;
+        }
+        if (k < kRequiredColumns && !sheet.known[k]) {
+            const char* separator = sheet.separator == ';'    ? "semicolons"
+                                    : sheet.separator == '\t' ? "tabs"
+                                                              : "commas";
+            throw BondsFileError(
+                "Line 1 of the bonds file names no column " + std::string(kBondColumnNames[k]) +
+                "; it names the columns Series, Denomination and Issue Date (and Serial Number "
+                "and Form, where it has them), between commas, semicolons or tabs (it was read "
+                "with " +
+                separator + ")");
+        }
+    }
+
+    while (records.Next(cells)) {
+        const bool blank = std::all_of(cells.begin(), cells.end(), [](const std::string& cell) {
+            return TrimBlanks(cell).empty();
+        });
+        if (blank) continue;
+        if (sheet.rows.size() == kBondsLimit) {
+            throw BondsFileError("The bonds file holds more than 10000 bonds");
+        }
+        sheet.rows.push_back({cells, records.Line()});
+    }
+    return sheet;
+}
+
+Bond BondOfRow(const BondsSheet& sheet, const BondsSheet::Row& row) {
+    if (row.line != 0 && row.cells.size() != sheet.fileColumns) {
+        throw BondsFileError("Line " + std::to_string(row.line) + " of the bonds file has " +
+                             std::to_string(row.cells.size()) +
+                             (row.cells.size() == 1 ? " field" : " fields") +
+                             " where its first line names " + std::to_string(sheet.fileColumns));
+    }
+    return ReadBond(Line(row.line, row.cells, sheet.known, sheet.columns, sheet.separator == ';'));
+}
+
+std::vector<Bond> ReadBonds(ByteSource& source) {
+    const BondsSheet sheet = ReadBondsSheet(source);
+    if (sheet.rows.empty()) {
+        throw BondsFileError(
+            "The bonds file holds no bonds: add a line for each bond under its first line");
+    }
+    std::vector<Bond> bonds;
+    bonds.reserve(sheet.rows.size());
+    for (const BondsSheet::Row& row : sheet.rows) bonds.push_back(BondOfRow(sheet, row));
+    return bonds;
+}
+
+Bond ReadBondFields(const BondFields& fields, bool decimalComma) {
     const std::vector<std::string> cells = {fields.series, fields.denomination, fields.issueDate,
                                             fields.serialNumber, fields.form};
-    const std::array<std::optional<std::size_t>, 5> columns = {0, 1, 2, 3, 4};
-    const std::vector<std::string> names(kColumnNames.begin(), kColumnNames.end());
+    const std::array<std::optional<std::size_t>, kBondColumnCount> columns = {0, 1, 2, 3, 4};
+    const std::vector<std::string> names(kBondColumnNames.begin(), kBondColumnNames.end());
     for (const std::string& cell : cells) {
-        if (!IsText(cell)) throw BondsFileError("A field is not text");
+        if (FirstNonUtf8(cell) != std::string::npos) throw BondsFileError("A field is not text");
     }
-    return ReadBond(Line(0, cells, columns, names));
+    return ReadBond(Line(0, cells, columns, names, decimalComma));
 }
 
 BondFields FieldsOf(const Bond& bond) {
@@ -282,91 +595,34 @@ BondFields FieldsOf(const Bond& bond) {
             bond.serialNumber, FormName(bond.form)};
 }
 
-std::vector<Bond> ReadBonds(ByteSource& source) {
-    BoundedSource bounded(source);
-    CsvReader reader(bounded);
-    PendingIoCode pending;
-    std::vector<std::string> cells;
-    const auto next = [&] {
-        bool found = false;
-        pending.Record(reader.Next(cells, found));
-        pending.Check();
-        if (bounded.TooLarge()) {
-            throw BondsFileError("The bonds file is larger than 4 MiB, which no list of bonds is");
-        }
-        std::size_t bytes = cells.size();
-        for (const std::string& cell : cells) bytes += cell.size();
-        if (reader.Overlong() || bytes > kBondsLineLimit) {
-            throw BondsFileError("Line " + std::to_string(reader.Line()) +
-                                 " of the bonds file is longer than 4 KiB");
-        }
-        for (const std::string& cell : cells) {
-            if (!IsText(cell)) {
-                throw BondsFileError("The bonds file is not a text file (line " +
-                                     std::to_string(reader.Line()) + ")");
-            }
-        }
-        return found;
-    };
-    if (!next()) throw BondsFileError("The bonds file is empty; its first line names its columns");
-
-    // The columns of the first line, by name.
-    std::vector<std::string> names = cells;
-    if (!names.empty() && names.front().starts_with("\xEF\xBB\xBF")) names.front().erase(0, 3);
-    for (std::string& name : names) name = std::string(TrimBlanks(name));
-    std::array<std::optional<std::size_t>, 5> columns;
-    for (std::size_t k = 0; k < kColumnNames.size(); ++k) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!SameIgnoringCase(names[i], kColumnNames[k])) continue;
-            if (columns[k]) {
-                throw BondsFileError("Line 1 of the bonds file names the column " +
-                                     std::string(kColumnNames[k]) + " twice");
-            }
-            columns[k] = i;
-        }
-        if (k < kRequiredColumns && !columns[k]) {
-            throw BondsFileError(
-                "Line 1 of the bonds file names no column " + std::string(kColumnNames[k]) +
-                "; it names the columns Series, Denomination and Issue Date (and Serial Number "
-                "and Form, where it has them)");
-        }
-    }
-
-    std::vector<Bond> bonds;
-    while (next()) {
-        const bool blank = std::all_of(cells.begin(), cells.end(), [](const std::string& cell) {
-            return TrimBlanks(cell).empty();
-        });
-        if (blank) continue;
-        if (cells.size() != names.size()) {
-            throw BondsFileError("Line " + std::to_string(reader.Line()) +
-                                 " of the bonds file has " + std::to_string(cells.size()) +
-                                 (cells.size() == 1 ? " field" : " fields") +
-                                 " where its first line names " + std::to_string(names.size()));
-        }
-        if (bonds.size() == kBondsLimit) {
-            throw BondsFileError("The bonds file holds more than 10000 bonds");
-        }
-        bonds.push_back(ReadBond(Line(reader.Line(), cells, columns, names)));
-    }
-    return bonds;
-}
-
-std::vector<Bond> ReadBondsFile(const std::string& path, FileSystem& files) {
-    PendingIoCode pending;
+BondsSheet ReadBondsSheetFile(const std::string& path, FileSystem& files) {
     FileHandle file = 0;
-    pending.Record(files.OpenForReading(path, file));
-    pending.Check();
+    if (const int code = files.OpenForReading(path, file)) RefuseOpen(path, code);
     FileByteSource source(files, file);
-    std::vector<Bond> bonds;
+    BondsSheet sheet;
     try {
-        bonds = ReadBonds(source);
+        sheet = ReadBondsSheet(source);
+    } catch (const FileIoError& failure) {
+        files.Close(file);
+        throw BondsFileError("The bonds file " + (path.empty() ? "on standard input" : path) +
+                             " cannot be read: " + failure.Message());
     } catch (...) {
         files.Close(file);
         throw;
     }
-    pending.Record(files.Close(file));
-    pending.Check();
+    files.Close(file);
+    return sheet;
+}
+
+std::vector<Bond> ReadBondsFile(const std::string& path, FileSystem& files) {
+    const BondsSheet sheet = ReadBondsSheetFile(path, files);
+    if (sheet.rows.empty()) {
+        throw BondsFileError(
+            "The bonds file holds no bonds: add a line for each bond under its first line");
+    }
+    std::vector<Bond> bonds;
+    bonds.reserve(sheet.rows.size());
+    for (const BondsSheet::Row& row : sheet.rows) bonds.push_back(BondOfRow(sheet, row));
     return bonds;
 }
 
@@ -384,21 +640,69 @@ std::string DenominationText(const Bond& bond) {
     return text;
 }
 
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+bool HoldsBondsSheet(const std::string& head) {
+    const std::size_t end = head.find_first_of("\r\n");
+    if (end == std::string::npos) return false;
+    try {
+        const std::string line = head.substr(0, end + 1);
+        TextSource source(line);
+        const BondsSheet sheet = ReadBondsSheet(source);
+        const auto names = [&](std::string_view name) {
+            return std::any_of(sheet.columns.begin(), sheet.columns.end(), [&](const auto& column) {
+                return SameIgnoringCase(TrimBlanks(column), name);
+            });
+        };
+        return !(names("Value") && names("Issue Price"));
+    } catch (const ConversionFailure&) {
+        return false;
+    }
+}
+
+std::string CsvField(std::string_view text, char separator) {
+    const char special[] = {separator, '"', '\r', '\n', '\0'};
+    if (text.find_first_of(special) == std::string_view::npos) return std::string(text);
     std::string quoted = "\"";
     for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
 
+std::string BondsSheetText(const BondsSheet& sheet) {
+    // The added columns that hold something.
+    std::vector<std::size_t> written;
+    for (std::size_t column = 0; column < sheet.columns.size(); ++column) {
+        const bool used = column < sheet.fileColumns ||
+                          std::any_of(sheet.rows.begin(), sheet.rows.end(), [&](const auto& row) {
+                              return column < row.cells.size() &&
+                                     !TrimBlanks(row.cells[column]).empty();
+                          });
+        if (used) written.push_back(column);
+    }
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (i > 0) text += sheet.separator;
+            if (written[i] < cells.size()) text += CsvField(cells[written[i]], sheet.separator);
+        }
+        return text + sheet.lineEnd;
+    };
+    std::string text = sheet.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    text += line(sheet.columns);
+    for (const BondsSheet::Row& row : sheet.rows) text += line(row.cells);
+    return text;
+}
+
 std::string BondsFileText(const std::vector<Bond>& bonds) {
-    std::string text = "Series,Denomination,Issue Date,Serial Number,Form\r\n";
+    BondsSheet sheet;
+    sheet.columns.assign(kBondColumnNames.begin(), kBondColumnNames.end());
+    sheet.fileColumns = sheet.columns.size();
     for (const Bond& bond : bonds) {
         const BondFields fields = FieldsOf(bond);
-        text += fields.series + "," + fields.denomination + "," + fields.issueDate + "," +
-                CsvField(fields.serialNumber) + "," + fields.form + "\r\n";
+        sheet.rows.push_back(
+            {{fields.series, fields.denomination, fields.issueDate, fields.serialNumber,
+              fields.form},
+             0});
     }
-    return text;
+    return BondsSheetText(sheet);
 }
 
 }  // namespace marrowick

@@ -68,6 +68,9 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
     std::string_view header = PriceListHeader(format.program);
     PriceListWritten written;
     std::set<std::string> heldSeen;
+    // A held list's rows by value month, series and issue year: a row given
+    // twice would write its lines twice.
+    std::set<std::string> rowsSeen;
     std::string symbol;
     for (;;) {
         // Checked before the answer is used: a failed read is never a normal end.
@@ -96,6 +99,16 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
         }
         unsigned months = 0xFFF;
         if (selection.held) {
+            if (!rowsSeen
+                     .insert(record.valueYear + record.valueMonth + record.seriesLetter + "/" +
+                             record.issueYear)
+                     .second) {
+                throw ConversionFailure("Line " + std::to_string(reader.Line()) +
+                                            " of the value file repeats the values of series " +
+                                            record.seriesText + " issued in " + record.issueYear +
+                                            " for " + record.valueMonth + "/" +
+                                            record.valueYear);
+            }
             months = 0;
             for (int month = 1; month <= 12; ++month) {
                 symbol = record.issueYear + (month < 10 ? "0" : "") + std::to_string(month) +
@@ -198,6 +211,22 @@ PriceListWritten ConvertRowsToFile(ValueSource& rows, const std::string& path,
                                                  baseUnitEncoding, format, selection);
     replacement.PutInPlace();
     return written;
+}
+
+PriceListWritten ConvertValueFileToFile(const std::string& inputPath,
+                                        const std::string& outputPath,
+                                        std::string_view baseUnitText,
+                                        MessageEncoding baseUnitEncoding,
+                                        const PriceListFormat& format,
+                                        const PriceListSelection& selection) {
+    FileSystem& host = HostFileSystem();
+    FileHandle handle = 0;
+    if (const int code = host.OpenForReading(inputPath, handle)) throw FileIoError(code);
+    InputFile input(host, handle);
+    FileByteSource file(host, input.Handle());
+    const std::unique_ptr<ValueSource> source = RecognizeValueFile(file);
+    return ConvertRowsToFile(*source, outputPath, baseUnitText, baseUnitEncoding, format,
+                             selection);
 }
 
 }  // namespace marrowick

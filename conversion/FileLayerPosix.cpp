@@ -284,9 +284,29 @@ int CreateBeside(const std::string& path, std::string& temporaryPath, FileHandle
     return UnmappedHostError(EEXIST);
 }
 
+// Forces what the host holds of the file or folder at `path` onto the disk.
+int Synchronize(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return MapError(errno);
+    int result = 0;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        // A folder some file systems cannot synchronize is no failure of the file.
+        if (errno != EINVAL && errno != EROFS) result = MapError(errno);
+        break;
+    }
+    ::close(fd);
+    return result;
+}
+
 int PutInPlace(const std::string& from, const std::string& path) {
-    if (::rename(from.c_str(), ReplacedPath(path).c_str()) != 0) return MapOpenError(errno, path);
-    return 0;
+    // The bytes reach the disk before the name does, so that a power cut
+    // leaves the old file or the new one, never an empty one; then the
+    // folder's entry itself.
+    if (const int code = Synchronize(from, O_RDONLY)) return code;
+    const std::string target = ReplacedPath(path);
+    if (::rename(from.c_str(), target.c_str()) != 0) return MapOpenError(errno, path);
+    return Synchronize(FolderOf(target), O_RDONLY | O_DIRECTORY);
 }
 
 int RemoveFile(const std::string& path) {

@@ -333,6 +333,15 @@ int PutInPlace(const std::string& from, const std::string& path) {
     if (const int code = WidePath(path, target); code != 0) return code;
     if (const int code = LongPathAware(source); code != 0) return code;
     if (const int code = LongPathAware(target); code != 0) return code;
+    // The bytes reach the disk before the name does, so that a power cut
+    // leaves the old file or the new one, never an empty one.
+    const HANDLE written = ::CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (written == INVALID_HANDLE_VALUE) return LastError();
+    const bool flushed = ::FlushFileBuffers(written) != 0;
+    const int flushError = flushed ? 0 : LastError();
+    ::CloseHandle(written);
+    if (!flushed) return flushError;
     if (!::MoveFileExW(source.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return LastError();

@@ -21,6 +21,17 @@ class Period {
 
     // "YYYY-MM" with a month 01 to 12; nothing for any other text.
     static std::optional<Period> Parse(std::string_view text);
+    // A month as people and spreadsheets write one: "2003-06", "06/2003",
+    // "6/2003", a full date whose month is taken ("6/1/2003", "06/01/2003"
+    // month first, "2003-06-01"), an English month name or its first three
+    // letters with the year ("Jun-03", "Jun 2003", "June 2003"). A two-digit
+    // year is 19YY from 41 on and 20YY below. Nothing for any other text.
+    static std::optional<Period> ParseWritten(std::string_view text);
+    // The forms ParseWritten takes, for a message.
+    static constexpr std::string_view kWrittenForms =
+        "MM/YYYY, YYYY-MM, a date such as 6/1/2003 or 2003-06-01, or Jun 2003";
+    // The month it is now, by the system's clock (UTC).
+    static Period Current();
     // The period of a number that Number() gave.
     static constexpr Period FromNumber(int number) noexcept { return Period(number); }
 

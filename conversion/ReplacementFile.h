@@ -2,6 +2,7 @@
 
 // A file written beside the one it replaces and put in its place in one step.
 
+#include <cstddef>
 #include <string>
 
 #include "conversion/FileLayer.h"
@@ -39,5 +40,9 @@ class ReplacementFile {
 // empty path), a device or a pipe. Throws FileIoError; a file put in place
 // is then as it was.
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// The first `limit` bytes of the file at `path` (fewer where it is shorter).
+// Throws FileIoError.
+std::string ReadFileHead(const std::string& path, std::size_t limit);
 
 }  // namespace marrowick

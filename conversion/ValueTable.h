@@ -36,7 +36,8 @@ class ValueTable {
     // (a value year or issue year of other than four digits, a month other
     // than 01 to 12, a series that is not a capital letter or a digit), a
     // value that is not a number of cents, and a row that repeats the value
-    // month, series and issue year of an earlier one.
+    // month, series and issue year of an earlier one, and a value month more
+    // than six months after this month (the Treasury publishes six ahead).
     void Add(const RedemptionRecord& record, std::size_t line);
 
     // The newest value month the table holds.
@@ -89,5 +90,26 @@ std::string LoadValueRows(const std::string& path, FileSystem& files = HostFileS
 // Rows kept in memory (LoadValueRows', or a download's) as a run reads
 // them; `rows` must outlive the source.
 std::unique_ptr<ValueSource> StoredRows(const std::string& rows);
+
+// The newest value month published values may hold: six months after the
+// current one. A month after it is refused, naming it.
+Period LatestPublishable();
+void CheckPublishable(Period month);
+
+// The rows of several value files or exports (LoadValueRows' of each, named
+// by `names` for the messages) read together as if joined, oldest file
+// first: a value month that a later file gives again with the same rows is
+// taken once; with other rows it is refused, naming the month and both files.
+std::string JoinValueRows(const std::vector<std::string>& rows,
+                          const std::vector<std::string>& names);
+
+// The rows of the value files or exports at `paths` as JoinValueRows joins
+// them (one file's rows as they are).
+std::string LoadJoinedValueRows(const std::vector<std::string>& paths,
+                                FileSystem& files = HostFileSystem());
+
+// Whether `head`, the first bytes of a file, are those of a value file or an
+// export: its first row reads as a table's row.
+bool HoldsValueRows(const std::string& head);
 
 }  // namespace marrowick

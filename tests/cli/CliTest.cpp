@@ -182,20 +182,26 @@ TEST_F(Cli, AStandardStreamThatIsTheOtherFileIsRefusedAndKeepsItsContent) {
         std::vector<std::string> arguments;
         std::optional<fs::path> input;
         std::optional<fs::path> appendTo;
+        std::string error;
     };
+    const std::string holdsValues = "OUTPUT " + file.string() +
+                                    " holds redemption values (a value file or an export), which "
+                                    "are not replaced; name another file.\n";
     const StreamCase cases[] = {
-        {"StandardInputIsTheOutput", {"-", file.string()}, file, std::nullopt},
-        {"StandardOutputIsTheInput", {file.string(), "-"}, std::nullopt, file},
-        {"BothStreamsAreOneFile", {"-", "-"}, file, file},
+        // Refused as the values it holds are: it is not replaced either way.
+        {"StandardInputIsTheOutput", {"-", file.string()}, file, std::nullopt, holdsValues},
+        {"StandardOutputIsTheInput", {file.string(), "-"}, std::nullopt, file, "I/O error 32.\n"},
+        {"BothStreamsAreOneFile", {"-", "-"}, file, file, "I/O error 32.\n"},
     };
     for (const StreamCase& c : cases) {
         WriteFile(file, content);
         const Result result = Run(c.arguments, c.input, c.appendTo);
         EXPECT_EQ(result.exitCode, 1) << c.name;
-        EXPECT_EQ(result.err, "I/O error 32.\n") << c.name;
+        EXPECT_EQ(result.err, c.error) << c.name;
         EXPECT_EQ(ReadFile(file), content) << c.name;
     }
     // Standard input from another file still converts into the named file.
+    WriteFile(file, "199901EE, 1.000000, 05/2021\r\n");
     const Result fine = Run({"-", file.string()}, MARROWICK_EXAMPLE);
     EXPECT_EQ(fine.exitCode, 0) << fine.err;
     EXPECT_EQ(ReadFile(file), Expected("100"));
@@ -379,7 +385,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndHelpAndVersionWithZero) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{},
                                                {"only-one"},
-                                               {"a", "b", "c"},
+                                               {"-", "-", "c"},
                                                {"--base-unit"},
                                                {"--bogus", "a", "b"},
                                                {MARROWICK_EXAMPLE, ""},

@@ -244,18 +244,41 @@ TEST(BondReport, WritesARowPerBondAndTheTotals) {
         MakeBondReport(bonds, AroundAYearEnd(Period(2023, 5)), Period(2023, 5), 100);
     EXPECT_EQ(BondReportText(report),
               "Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,"
-              "YTD Interest,Final Maturity,Note,Shares\r\n"
-              "\"C123, \"\"4\"\"\",EE,paper,100.00,01/1999,50.00,111.44,61.44,0.64,01/2029,,100\r\n"
-              ",I,paper,100.00,01/2022,100.00,109.12,9.12,9.12,01/2052,P5,100\r\n"
-              ",I,electronic,50.00,06/2022,50.00,0.00,0.00,0.00,06/2052,NE,50\r\n"
-              ",EE,paper,50.00,07/2023,25.00,0.00,0.00,0.00,07/2053,NI,50\r\n"
-              "Total,,,,,225.00,220.56,70.56,9.76,,,\r\n");
+              "YTD Interest,Final Maturity,Note,Shares,Value Month\r\n"
+              "\"C123, \"\"4\"\"\",EE,paper,100.00,01/1999,50.00,111.44,61.44,0.64,01/2029,,100,"
+              "05/2023\r\n"
+              ",I,paper,100.00,01/2022,100.00,109.12,9.12,9.12,01/2052,P5,100,05/2023\r\n"
+              ",I,electronic,50.00,06/2022,50.00,0.00,0.00,0.00,06/2052,NE,50,05/2023\r\n"
+              ",EE,paper,50.00,07/2023,25.00,0.00,0.00,0.00,07/2053,NI,50,05/2023\r\n"
+              "Total,,,,,225.00,220.56,70.56,9.76,,,,05/2023\r\n");
     EXPECT_EQ(report.missingDecember, std::nullopt);
+    // The NE and NI bonds' issue prices are in the total but valued at 0.
+    EXPECT_EQ(report.notPayableIssuePrice, 7500);
+    EXPECT_EQ(NotPayableText(report),
+              "of which $75.00 paid for bonds not yet issued or not yet payable, valued at 0");
     // Without the December, the year's interest and its total stay empty.
     const BondReport without = MakeBondReport({bonds[0]}, June2021(), Period(2021, 6), 100);
     EXPECT_EQ(without.missingDecember, Period(2020, 12));
     EXPECT_TRUE(BondReportText(without).ends_with(
-        "01/1999,50.00,108.76,58.76,,01/2029,,100\r\nTotal,,,,,50.00,108.76,58.76,,,,\r\n"));
+        "01/1999,50.00,108.76,58.76,,01/2029,,100,06/2021\r\n"
+        "Total,,,,,50.00,108.76,58.76,,,,,06/2021\r\n"));
+    EXPECT_EQ(NotPayableText(without), "");
+}
+
+// A base unit of 0 or below gives no shares: refused as a price list refuses 0.
+TEST(BondReport, RefusesABaseUnitOfZeroOrBelow) {
+    const std::vector<Bond> bonds = {Paper(BondSeries::EE, 100, Period(1999, 1))};
+    EXPECT_EQ(FailureOf([&] { MakeBondReport(bonds, June2021(), Period(2021, 6), 0); }),
+              "Floating point division by zero");
+    EXPECT_EQ(FailureOf([&] { MakeBondReport(bonds, June2021(), Period(2021, 6), -100); }),
+              "The base unit -100 is below 0, which gives no shares; use a whole number above 0");
+}
+
+TEST(BondReport, MoneyAsAPersonReadsIt) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "$0.00"},           {5, "$0.05"},         {18400, "$184.00"},
+        {1218400, "$12,184.00"}, {123456789, "$1,234,567.89"}, {-305, "-$3.05"}};
+    for (const auto& [cents, text] : cases) EXPECT_EQ(DollarsText(cents), text) << cents;
 }
 
 }  // namespace

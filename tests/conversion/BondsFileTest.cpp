@@ -38,6 +38,16 @@ std::string Shown(const Bond& bond) {
            "' line " + std::to_string(bond.line);
 }
 
+// ASCII and Latin-1 text as UTF-16, little-endian, after its byte-order mark.
+std::string Utf16(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
 TEST(BondsFile, ReadsTheShapesAnInventoryComesIn) {
     struct Case {
         const char* name;
@@ -61,7 +71,33 @@ TEST(BondsFile, ReadsTheShapesAnInventoryComesIn) {
         {"TheSameBondTwice",
          "Series,Denomination,Issue Date\nI,50,2011-12\nI,50,2011-12\n",
          {"I 5000 paper 2011-12 '' line 2", "I 5000 paper 2011-12 '' line 3"}},
-        {"HeaderOnly", "Series,Denomination,Issue Date\r\n", {}},
+        // As spreadsheets save them: dates, semicolons with decimal commas,
+        // tabs, Windows' code page and UTF-16.
+        {"SpreadsheetDates",
+         "Series,Denomination,Issue Date\n"
+         "EE,50,6/1/2003\nEE,50,06/01/2003\nEE,50,2003-06-01\nEE,50,Jun-03\nEE,50,Jun 2003\n"
+         "EE,50,June 2003\nE,25,01/62\n",
+         {"EE 5000 paper 2003-06 '' line 2", "EE 5000 paper 2003-06 '' line 3",
+          "EE 5000 paper 2003-06 '' line 4", "EE 5000 paper 2003-06 '' line 5",
+          "EE 5000 paper 2003-06 '' line 6", "EE 5000 paper 2003-06 '' line 7",
+          "E 2500 paper 1962-01 '' line 8"}},
+        {"SemicolonsWithADecimalComma",
+         "Series;Denomination;Issue Date;Form;Notes\r\nI;1.234,56;05/2020;electronic;a, b\r\n"
+         "EE;\"1.000\";01/1999;;\r\n",
+         {"I 123456 electronic 2020-05 '' line 2", "EE 100000 paper 1999-01 '' line 3"}},
+        {"Tabs", "Series\tDenomination\tIssue Date\tSerial Number\nEE\t100\t01/1999\tC1, 2\n",
+         {"EE 10000 paper 1999-01 'C1, 2' line 2"}},
+        {"Windows1252InAPassedOverColumn",
+         "Series,Denomination,Issue Date,Owner,Serial Number\nEE,100,01/1999,Ren\xe9" "e,\x80" "1\n",
+         {"EE 10000 paper 1999-01 '\xE2\x82\xAC" "1' line 2"}},
+        {"Utf16WithItsByteOrderMark",
+         Utf16(u"Series,Denomination,Issue Date,Owner\nEE,100,01/1999,Ren\u00e9e\n"),
+         {"EE 10000 paper 1999-01 '' line 2"}},
+        // Exactly 4 KiB is within the bound its message names.
+        {"ALineOfExactly4KiB",
+         "Series,Denomination,Issue Date,Serial Number\nEE,100,01/1999," +
+             std::string(4096 - 15, 'x') + "\n",
+         {"EE 10000 paper 1999-01 '" + std::string(4096 - 15, 'x') + "' line 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +112,7 @@ TEST(BondsFile, ReadsTheShapesAnInventoryComesIn) {
 // Each mistake is named by its line and its column, as the file names it.
 TEST(BondsFile, NamesTheLineAndTheFieldOfEachMistake) {
     const std::string header = "Series,Denomination,Issue Date,Serial Number,Form\n";
+    const std::string kForms(Period::kWrittenForms);
     const auto line2 = [&](const std::string& row) { return header + row + "\n"; };
     const std::pair<std::string, std::string> cases[] = {
         {line2("EF,100,01/1999,,"),
@@ -111,11 +148,26 @@ TEST(BondsFile, NamesTheLineAndTheFieldOfEachMistake) {
          "Line 2 of the bonds file: '1,00' in Denomination is not the face value of a paper "
          "EE bond: whole dollars, a multiple of 25 up to 10000"},
         {line2("EE,100,13/1999,,"),
-         "Line 2 of the bonds file: '13/1999' in Issue Date is not a month: MM/YYYY or YYYY-MM"},
+         "Line 2 of the bonds file: '13/1999' in Issue Date is not a month: " + kForms},
         {line2("EE,100,1999-1,,"),
-         "Line 2 of the bonds file: '1999-1' in Issue Date is not a month: MM/YYYY or YYYY-MM"},
-        {line2("EE,100,01/99,,"),
-         "Line 2 of the bonds file: '01/99' in Issue Date is not a month: MM/YYYY or YYYY-MM"},
+         "Line 2 of the bonds file: '1999-1' in Issue Date is not a month: " + kForms},
+        {line2("EE,100,01.06.2003,,"),
+         "Line 2 of the bonds file: '01.06.2003' in Issue Date is not a month: " + kForms},
+        {line2("EE,100,12/2099,,"),
+         "Line 2 of the bonds file: '12/2099' in Issue Date is after this month, " +
+             Period::Current().SlashText()},
+        {line2("EE,100,9970-01,,"),
+         "Line 2 of the bonds file: '9970-01' in Issue Date is after this month, " +
+             Period::Current().SlashText()},
+        {line2("EE,100,12/1979,,"),
+         "Line 2 of the bonds file: '12/1979' in Issue Date is before the first EE bonds were "
+         "issued, in 01/1980"},
+        {line2("E,100,04/1941,,"),
+         "Line 2 of the bonds file: '04/1941' in Issue Date is before the first E bonds were "
+         "issued, in 05/1941"},
+        {line2("S,25,04/1967,,"),
+         "Line 2 of the bonds file: '04/1967' in Issue Date is before the first S bonds were "
+         "issued, in 05/1967"},
         {line2("I,100,08/1998,,"),
          "Line 2 of the bonds file: '08/1998' in Issue Date is before the first I bonds were "
          "issued, in 09/1998"},
@@ -135,6 +187,14 @@ TEST(BondsFile, NamesTheLineAndTheFieldOfEachMistake) {
          "spreadsheet formula does"},
         {line2("EE,100,01/1999,C1\x1b[2J,"),
          "Line 2 of the bonds file: 'C1\x1b[2J' in Serial Number holds a control character"},
+        {line2("EE,100,01/1999,C1\xC2\x85,"),
+         "Line 2 of the bonds file: 'C1\xC2\x85' in Serial Number holds a control character"},
+        {line2("EE,100,01/1999,C1\xE2\x80\xA8,"),
+         "Line 2 of the bonds file: 'C1\xE2\x80\xA8' in Serial Number holds a control character"},
+        {line2("EE,100,01/1999,\xE2\x80\xAE" "C1,"),
+         "Line 2 of the bonds file: '\xE2\x80\xAE" "C1' in Serial Number holds a control character"},
+        {line2("EE,100,01/1999,\xE2\x81\xA6" "C1,"),
+         "Line 2 of the bonds file: '\xE2\x81\xA6" "C1' in Serial Number holds a control character"},
         {line2(",100,01/1999,,"), "Line 2 of the bonds file has no Series"},
         {line2("EE,,01/1999,,"), "Line 2 of the bonds file has no Denomination"},
         {line2("EE,100,,,"), "Line 2 of the bonds file has no Issue Date"},
@@ -144,17 +204,32 @@ TEST(BondsFile, NamesTheLineAndTheFieldOfEachMistake) {
          "Line 2 of the bonds file has 6 fields where its first line names 5"},
         {"series,denomination\nEE,100\n",
          "Line 1 of the bonds file names no column Issue Date; it names the columns Series, "
-         "Denomination and Issue Date (and Serial Number and Form, where it has them)"},
+         "Denomination and Issue Date (and Serial Number and Form, where it has them), between "
+         "commas, semicolons or tabs (it was read with commas)"},
+        {"Series Denomination Issue Date\n",
+         "Line 1 of the bonds file names no column Series; it names the columns Series, "
+         "Denomination and Issue Date (and Serial Number and Form, where it has them), between "
+         "commas, semicolons or tabs (it was read with commas)"},
         {"Series,Series,Denomination,Issue Date\n",
          "Line 1 of the bonds file names the column Series twice"},
         {"", "The bonds file is empty; its first line names its columns"},
-        {header + "EE,100,01/1999,C\xff,\n", "The bonds file is not a text file (line 2)"},
+        {"Series,Denomination,Issue Date\r\n",
+         "The bonds file holds no bonds: add a line for each bond under its first line"},
+        // 0x81 is no character of Windows' code page either.
+        {header + "EE,100,01/1999,C\x81,\n",
+         "The bonds file is not a text file (line 2); save it from your spreadsheet as CSV UTF-8"},
         {header + "EE,100,01/1999,C" + std::string(1, '\0') + ",\n",
-         "The bonds file is not a text file (line 2)"},
+         "The bonds file is not a text file (line 2); save it from your spreadsheet as CSV UTF-8"},
+        {std::string("\xFF\xFES\0\0\xD8", 6),
+         "The bonds file is not a text file (line 1); save it from your spreadsheet as CSV UTF-8"},
+        {header + "EE,100,01/1999,\"C1,\nEE,100,01/1999,,\n",
+         "Line 2 of the bonds file opens a quote that is never closed"},
         // A field with a line end inside quotes: the line of its record's start.
         {"Series,Denomination,Issue Date,Note\nEE,100,01/1999,\"two\nlines\"\nEF,100,01/1999,\n",
          "Line 4 of the bonds file: 'EF' in Series is not a series: E, EE, I or S"},
         {header + "EE,100,01/1999," + std::string(5000, 'x') + ",\n",
+         "Line 2 of the bonds file is longer than 4 KiB"},
+        {header + "EE,100,01/1999," + std::string(4096 - 15, 'x') + ",\n",
          "Line 2 of the bonds file is longer than 4 KiB"},
     };
     for (const auto& [text, message] : cases) {

@@ -121,7 +121,10 @@ TEST_F(TwoCopies, AnInputBeingConvertedCanBeReadButNotOverwritten) {
     WriteFile(dir_ / "other.asc", values_);
     const Result overwrite = Run(dir_ / "other.asc", held);
     EXPECT_EQ(overwrite.exitCode, 1);
-    EXPECT_EQ(overwrite.errors, "I/O error 32.\n");
+    // Values are never replaced, held or not.
+    EXPECT_EQ(overwrite.errors, "OUTPUT " + held.string() +
+                                    " holds redemption values (a value file or an export), which "
+                                    "are not replaced; name another file.\n");
     EXPECT_EQ(ReadFile(held), values_);
 
     const Result read = Run(held, dir_ / "second.csv");

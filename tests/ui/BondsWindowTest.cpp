@@ -187,7 +187,8 @@ TEST_F(BondsWindowTest, EditsAddsAndRemovesBondsAndSaysWhatIsWrongInTheRow) {
     Click(window, window.SaveButton);
     EXPECT_EQ(box.text,
               QStringLiteral("Row 4 is not a bond: '13/1980' in Issue Date is not a month: "
-                             "MM/YYYY or YYYY-MM. Mend it or remove it first."));
+                            "MM/YYYY, YYYY-MM, a date such as 6/1/2003 or 2003-06-01, or Jun 2003. Mend it or "
+                            "remove it first."));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
 }
 
