@@ -209,6 +209,168 @@ TEST_F(BondsCli, MistakesAreNamedBeforeAnythingIsWritten) {
     }
 }
 
+// The June 2021 file's rows of 06/2021 as the values of another month, each
+// value raised by `raise` cents: a second value file.
+std::string AsOfMonth(const std::string& values, const std::string& yyyymm, int raise = 0) {
+    std::string moved;
+    std::size_t start = 0;
+    while (start < values.size()) {
+        std::size_t end = values.find('\n', start);
+        end = end == std::string::npos ? values.size() : end + 1;
+        std::string line = values.substr(start, end - start);
+        start = end;
+        if (line.substr(1, 6) != "202106") continue;
+        if (line.size() >= 83) {
+            line.replace(1, 6, yyyymm);
+            for (std::size_t at = 11; raise != 0 && at + 6 <= 83; at += 6) {
+                const std::string field = line.substr(at, 6);
+                if (field.find_first_not_of("0123456789") != std::string::npos) continue;
+                const std::string raised = std::to_string(std::stoi(field) + raise);
+                line.replace(at, 6, std::string(6 - raised.size(), '0') + raised);
+            }
+        }
+        moved += line;
+    }
+    return moved;
+}
+
+// Nothing the user keeps is replaced: not the bonds file under any name,
+// not a file of values or bonds, not an old list when a new one is refused.
+TEST_F(BondsCli, OutputIsNeverTheBondsTheValuesOrALostList) {
+    const fs::path bonds = dir_ / "bonds.csv";
+    const std::string bondsText = ReadFile(MARROWICK_EXAMPLE_BONDS);
+    WriteFile(bonds, bondsText);
+    const fs::path link = dir_ / "link.csv";
+    fs::create_symlink(bonds, link);
+    const fs::path values = dir_ / "values.asc";
+    WriteFile(values, ReadFile(kClassic));
+    const fs::path otherBonds = dir_ / "other-bonds.csv";
+    WriteFile(otherBonds, "Series;Denomination;Issue Date\r\nEE;100;01/1999\r\n");
+    const fs::path json = dir_ / "export.json";
+    WriteFile(json, ReadFile(kExport));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        fs::path kept;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"ReportOverTheBonds", {"--bonds", bonds.string(), "--report", kClassic, bonds.string()},
+         bonds, "OUTPUT " + bonds.string() + " is the bonds file; name another file.\n"},
+        {"ListOverALinkToTheBonds", {"--bonds", bonds.string(), kClassic, link.string()}, bonds,
+         "OUTPUT " + link.string() + " is the bonds file; name another file.\n"},
+        {"ListOverAValueFile", {kClassic, values.string()}, values,
+         "OUTPUT " + values.string() +
+             " holds redemption values (a value file or an export), which are not replaced; "
+             "name another file.\n"},
+        {"ReportOverAnExport", {"--bonds", bonds.string(), "--report", kClassic, json.string()},
+         json,
+         "OUTPUT " + json.string() +
+             " holds redemption values (a value file or an export), which are not replaced; "
+             "name another file.\n"},
+        {"ListOverAnotherBondsFile", {kClassic, otherBonds.string()}, otherBonds,
+         "OUTPUT " + otherBonds.string() +
+             " is a bonds file, which is not replaced; name another file.\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = ReadFile(c.kept);
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_EQ(result.err, c.error) << c.name;
+        EXPECT_EQ(ReadFile(c.kept), before) << c.name;
+    }
+
+    // A report and a price list are replaced as ever.
+    const fs::path report = dir_ / "report.csv";
+    ASSERT_EQ(Run({"--bonds", bonds.string(), "--report", kClassic, report.string()}).exitCode, 0);
+    const Result again = Run({"--bonds", bonds.string(), "--report", kClassic, report.string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+
+    // A held-only list refused at its end leaves the old list as it was.
+    const fs::path list = dir_ / "prices.csv";
+    WriteFile(list, "199901EE, 1.000000, 05/2021\r\n");
+    const fs::path noneHeld = dir_ / "none-held.csv";
+    WriteFile(noneHeld, "Series,Denomination,Issue Date\nEE,100,01/2023\n");
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"--bonds", noneHeld.string(), kClassic, list.string()},
+          std::vector<std::string>{"--bonds", bonds.string(), "--base-unit", "0", kClassic,
+                                   list.string()}}) {
+        EXPECT_EQ(Run(refused).exitCode, 1);
+        EXPECT_EQ(ReadFile(list), "199901EE, 1.000000, 05/2021\r\n");
+    }
+}
+
+// Value files given together are read as one: the December before gives the
+// year's interest; a month given twice is taken once, with other values refused.
+TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
+    const std::string june = ReadFile(kClassic);
+    const fs::path december = dir_ / "sb202012.asc";
+    WriteFile(december, AsOfMonth(june, "202012", -7));
+    const fs::path report = dir_ / "report.csv";
+    const Result both = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--as-of", "2021-06",
+                             december.string(), kClassic, report.string()});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(both.err, "");  // no warning of a missing December
+    const std::string text = ReadFile(report);
+    // EE of 01/1999, $100: 4 x 2719 cents in 06/2021, 4 x 2712 in 12/2020.
+    EXPECT_NE(text.find(",EE,paper,100.00,01/1999,50.00,108.76,58.76,0.28,01/2029,,100,06/2021\r\n"),
+              std::string::npos)
+        << text;
+
+    // The price list of both: each file's lines, the same month only once.
+    const fs::path list = dir_ / "prices.csv";
+    ASSERT_EQ(Run({december.string(), kClassic, kClassic, list.string()}).exitCode, 0);
+    const fs::path juneList = dir_ / "june.csv";
+    const fs::path decemberList = dir_ / "december.csv";
+    ASSERT_EQ(Run({kClassic, juneList.string()}).exitCode, 0);
+    ASSERT_EQ(Run({december.string(), decemberList.string()}).exitCode, 0);
+    EXPECT_EQ(ReadFile(list), ReadFile(decemberList) + ReadFile(juneList));
+
+    const fs::path changed = dir_ / "changed.asc";
+    WriteFile(changed, AsOfMonth(june, "202106", 1));
+    const Result refused = Run({kClassic, changed.string(), list.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "The values of 06/2021 differ between " + std::string(kClassic) +
+                               " and " + changed.string() + "; give each month once.\n");
+
+    // A value file that repeats its rows is refused by a held list too.
+    const fs::path twice = dir_ / "twice.asc";
+    WriteFile(twice, june + june);
+    const Result repeated = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, twice.string(), list.string()});
+    EXPECT_EQ(repeated.exitCode, 1);
+    EXPECT_NE(repeated.err.find(" of the value file repeats the values of series "),
+              std::string::npos)
+        << repeated.err;
+}
+
+// The bonds file's own failures name it and what happened.
+TEST_F(BondsCli, ABondsFileThatCannotBeReadIsNamed) {
+    const fs::path output = dir_ / "report.csv";
+    const fs::path missing = dir_ / "missing.csv";
+    const fs::path empty = dir_ / "empty.csv";
+    WriteFile(empty, "Series,Denomination,Issue Date\r\n");
+    const std::pair<fs::path, std::string> cases[] = {
+        {missing, "There is no bonds file " + missing.string() + ".\n"},
+        {dir_, "The bonds file " + dir_.string() +
+                   " cannot be read: it is a folder, or you may not read it.\n"},
+        {empty, "The bonds file holds no bonds: add a line for each bond under its first line.\n"},
+    };
+    for (const auto& [bonds, message] : cases) {
+        const Result result = Run({"--bonds", bonds.string(), "--report", kClassic, output.string()});
+        EXPECT_EQ(result.exitCode, 1) << bonds;
+        EXPECT_EQ(result.err, message);
+    }
+    const Result zero = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--base-unit", "0",
+                             kClassic, output.string()});
+    EXPECT_EQ(zero.err, "Floating point division by zero.\n");
+    // Not a table at all: refused at its first line, not read to its end.
+    const Result zeros = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "/dev/zero",
+                              output.string()});
+    EXPECT_EQ(zeros.err,
+              "Line 1 of the value file has the series '\\x00', not a capital letter or a "
+              "digit.\n");
+}
+
 // The documents give every option of the bonds and the report's columns.
 TEST_F(BondsCli, TheDocumentsGiveTheBondsOptionsAndTheReportsColumns) {
     std::string manPage =
