@@ -55,6 +55,9 @@ constexpr int HostNumber(int code) noexcept {
     return code >= kUnmappedHostError ? code & ~kUnmappedHostError : code;
 }
 
+// Whether a code says the disk (or the user's quota) is full.
+bool IsDiskFull(int code);
+
 // The file system of the machine the program runs on.
 FileSystem& HostFileSystem();
 

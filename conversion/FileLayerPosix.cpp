@@ -284,6 +284,10 @@ int CreateBeside(const std::string& path, std::string& temporaryPath, FileHandle
     return UnmappedHostError(EEXIST);
 }
 
+bool IsDiskFull(int code) {
+    return code == UnmappedHostError(ENOSPC) || code == UnmappedHostError(EDQUOT);
+}
+
 // Forces what the host holds of the file or folder at `path` onto the disk.
 int Synchronize(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);

@@ -326,6 +326,8 @@ int CreateBeside(const std::string& path, std::string& temporaryPath, FileHandle
     return ERROR_FILE_EXISTS;
 }
 
+bool IsDiskFull(int code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
+
 int PutInPlace(const std::string& from, const std::string& path) {
     std::wstring source;
     std::wstring target;

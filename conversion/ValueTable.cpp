@@ -69,6 +69,18 @@ std::optional<UnitValue> ValueTable::Value(Period month, char letter, Period iss
     return row->second[static_cast<std::size_t>(issue.Month() - 1)];
 }
 
+void ValueTable::AddMonthsOf(ValueTable other, const std::string& otherName) {
+    for (const auto& [month, rows] : other.months_) {
+        const auto held = months_.find(month);
+        if (held != months_.end() && held->second != rows) {
+            throw ConversionFailure("The values of " + month.SlashText() + " in " + otherName +
+                                        " differ from those loaded; give each month once",
+                                    MessageEncoding::Utf8);
+        }
+    }
+    months_.merge(other.months_);
+}
+
 void ValueTable::KeepOnly(const std::vector<Period>& kept) {
     std::erase_if(months_, [&](const auto& month) {
         return std::find(kept.begin(), kept.end(), month.first) == kept.end();

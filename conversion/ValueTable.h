@@ -25,6 +25,7 @@ namespace marrowick {
 struct UnitValue {
     MonthValueKind kind = MonthValueKind::Blank;
     std::int32_t cents = 0;
+    bool operator==(const UnitValue&) const = default;
 };
 
 // The rows of the value months a valuation needs: the month the bonds are
@@ -47,6 +48,10 @@ class ValueTable {
     // The value in `month` of the bonds of table series `letter` (E, N, I, S)
     // issued in `issue`; nothing when the table has no row of them.
     std::optional<UnitValue> Value(Period month, char letter, Period issue) const;
+
+    // Adds the months of `other`: a month both hold is taken once where its
+    // rows are the same, and otherwise refused, naming `otherName`.
+    void AddMonthsOf(ValueTable other, const std::string& otherName);
 
     // Drops the rows of every value month but `kept`.
     void KeepOnly(const std::vector<Period>& kept);

@@ -15,7 +15,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTableWidget>
+#include <QCompleter>
+#include <QFileInfo>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -24,6 +26,7 @@
 #include "conversion/BondsFile.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/IntegerText.h"
+#include "conversion/FileLayer.h"
 #include "conversion/ReplacementFile.h"
 #include "conversion/SystemText.h"
 #include "download/DownloadPart.h"
@@ -37,21 +40,38 @@
 namespace marrowick {
 namespace {
 
-const char* const kHeaders[TBondsForm::kColumnCount] = {
-    "Series", "Form",     "Denomination", "Serial Number",  "Issue Date", "Issue Price",
-    "Value",  "Interest", "YTD Interest", "Final Maturity", "Note",       "Shares"};
-
-// A row that is no bond, tinted so that it is seen among the others.
-const QColor kNoBond{255, 221, 221};
-
 QString Text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QTableWidgetItem* Cell(const QString& text, bool editable) {
-    auto* item = new QTableWidgetItem(text);
-    if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
+// A file the window reads must be a regular one: a FIFO without a writer
+// would hold the window until one came.
+void RefuseIrregular(const QString& path, const char* what) {
+    const std::string bytes = PathBytes(path);
+    if (QFileInfo(path).exists() && !IsReplaceable(bytes)) {
+        throw ConversionFailure(bytes + " is not a file that can be read as " + what,
+                                MessageEncoding::Utf8);
+    }
+}
+
+// What saving the bonds file at `path` failed with, naming it.
+std::string SavingFailureText(const std::string& path, int code) {
+    if (IsDiskFull(code)) return "The disk is full: the bonds file " + path + " was not saved";
+    return "The bonds file " + path + " was not saved: " + FileIoMessage(code);
+}
+
+// "12/2020, 06/2021 to 11/2021": the months held, runs of months together.
+QString MonthsText(const std::vector<Period>& months) {
+    std::string text;
+    for (std::size_t at = 0; at < months.size();) {
+        std::size_t end = at;
+        while (end + 1 < months.size() && months[end + 1] == months[end].Next()) ++end;
+        if (!text.empty()) text += ", ";
+        text += months[at].SlashText();
+        if (end > at) text += " to " + months[end].SlashText();
+        at = end + 1;
+    }
+    return Text(text);
 }
 
 // The base unit of the main window's box, as a price list takes it.
@@ -79,8 +99,14 @@ TBondsForm::TBondsForm(TForm1& main) : main_(main) {
     MonthLabel->setBuddy(AsOfMonth);
     ValuesButton = new EnterClickButton(QStringLiteral("&Values from a file\u2026"), this);
     DownloadButton = new EnterClickButton(QStringLiteral("&Download values\u2026"), this);
-    BondsTable = new QTableWidget(0, kColumnCount, this);
+    MonthsLoaded = new QLabel(this);
+    BondsTable = new QTableView(this);
+    Rows = new BondsTableModel(this);
+    BondsTable->setModel(Rows);
+    Legend = new QLabel(BondsTableModel::Legend(), this);
+    Legend->setWordWrap(true);
     Totals = new QLabel(this);
+    Totals->setWordWrap(true);
     Warning = new QLabel(this);
     Warning->setWordWrap(true);
     ReportButton = new EnterClickButton(QStringLiteral("Save &report\u2026"), this);
@@ -103,9 +129,6 @@ TBondsForm::TBondsForm(TForm1& main) : main_(main) {
         new QShortcut(QKeySequence::Delete, BondsTable, nullptr, nullptr, Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, this, [this] { RunGuarded([this] { RemoveClick(); }); });
 
-    QStringList headers;
-    for (const char* header : kHeaders) headers << QString::fromLatin1(header);
-    BondsTable->setHorizontalHeaderLabels(headers);
     BondsTable->verticalHeader()->setVisible(true);
     BondsTable->verticalHeader()->setDefaultSectionSize(BondsTable->fontMetrics().height() + 8);
     BondsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -126,6 +149,7 @@ TBondsForm::TBondsForm(TForm1& main) : main_(main) {
     values->addWidget(AsOfMonth);
     values->addWidget(ValuesButton);
     values->addWidget(DownloadButton);
+    values->addWidget(MonthsLoaded);
     values->addStretch();
     auto* outputs = new QHBoxLayout;
     outputs->addWidget(ReportButton);
@@ -139,6 +163,7 @@ TBondsForm::TBondsForm(TForm1& main) : main_(main) {
     layout->addLayout(files);
     layout->addLayout(values);
     layout->addWidget(BondsTable, 1);
+    layout->addWidget(Legend);
     layout->addWidget(Totals);
     layout->addWidget(Warning);
     layout->addLayout(outputs);
@@ -164,14 +189,12 @@ TBondsForm::TBondsForm(TForm1& main) : main_(main) {
     connect(PriceListButton, &QPushButton::clicked, this, guard(&TBondsForm::PriceListClick));
     connect(AsOfMonth, &QComboBox::currentIndexChanged, this, [this] { Revalue(); });
     connect(NoPayAtIssuePrice, &QCheckBox::toggled, this, [this] { Revalue(); });
-    connect(BondsTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (filling_ || item->column() > kIssueDate) return;
+    connect(Rows, &BondsTableModel::Edited, this, [this] {
         changed_ = true;
-        CheckRow(item->row());
-        Revalue();
+        ShowTotals();
     });
 
-    SetBonds({});
+    Revalue();
     resize(960, 430);
 }
 
@@ -196,75 +219,14 @@ void TBondsForm::showEvent(QShowEvent* event) {
 
 // ---- The bonds ----
 
-void TBondsForm::SetBonds(const std::vector<Bond>& bonds) {
-    filling_ = true;
-    BondsTable->setRowCount(0);
-    for (const Bond& bond : bonds) AppendRow(bond);
-    filling_ = false;
-    for (int row = 0; row < BondsTable->rowCount(); ++row) CheckRow(row);
-    Revalue();
-}
-
-void TBondsForm::AppendRow(const Bond& bond) {
-    const BondFields fields = FieldsOf(bond);
-    const int row = BondsTable->rowCount();
-    BondsTable->insertRow(row);
-    BondsTable->setItem(row, kSeries, Cell(Text(fields.series), true));
-    BondsTable->setItem(row, kForm, Cell(Text(fields.form), true));
-    BondsTable->setItem(row, kDenomination, Cell(Text(fields.denomination), true));
-    BondsTable->setItem(row, kSerialNumber, Cell(Text(fields.serialNumber), true));
-    BondsTable->setItem(row, kIssueDate, Cell(Text(fields.issueDate), true));
-    for (int column = kIssuePrice; column < kColumnCount; ++column) {
-        BondsTable->setItem(row, column, Cell(QString(), false));
-    }
-}
-
-void TBondsForm::CheckRow(int row) {
-    const auto field = [&](int column) {
-        const QTableWidgetItem* item = BondsTable->item(row, column);
-        return item ? item->text().toStdString() : std::string();
-    };
-    QString why;
-    try {
-        ReadBondFields({field(kSeries), field(kDenomination), field(kIssueDate),
-                        field(kSerialNumber), field(kForm)});
-    } catch (const ConversionFailure& failure) {
-        why = MessageText(failure.Message(), failure.Encoding());
-    }
-    const bool wasFilling = filling_;
-    filling_ = true;
-    for (int column = 0; column < kColumnCount; ++column) {
-        QTableWidgetItem* item = BondsTable->item(row, column);
-        if (!item) continue;
-        item->setToolTip(why);
-        item->setBackground(why.isEmpty() ? QBrush() : QBrush(kNoBond));
-        item->setData(Qt::UserRole, why.isEmpty());
-    }
-    BondsTable->item(row, kNote)->setText(why);
-    filling_ = wasFilling;
-}
-
-std::vector<Bond> TBondsForm::Bonds() const {
-    std::vector<Bond> bonds;
-    for (int row = 0; row < BondsTable->rowCount(); ++row) {
-        if (!BondsTable->item(row, kSeries)->data(Qt::UserRole).toBool()) continue;
-        const auto field = [&](int column) {
-            return BondsTable->item(row, column)->text().toStdString();
-        };
-        bonds.push_back(ReadBondFields({field(kSeries), field(kDenomination), field(kIssueDate),
-                                        field(kSerialNumber), field(kForm)}));
-    }
-    return bonds;
-}
+std::vector<Bond> TBondsForm::Bonds() const { return Rows->Bonds(); }
 
 std::vector<Bond> TBondsForm::BondsForFiles() const {
-    for (int row = 0; row < BondsTable->rowCount(); ++row) {
-        if (!BondsTable->item(row, kSeries)->data(Qt::UserRole).toBool()) {
-            throw ConversionFailure("Row " + std::to_string(row + 1) + " is not a bond: " +
-                                        BondsTable->item(row, kNote)->text().toStdString() +
-                                        " Mend it or remove it first",
-                                    MessageEncoding::Utf8);
-        }
+    QString why;
+    if (const std::optional<int> row = Rows->FirstRowThatIsNoBond(why)) {
+        throw ConversionFailure("Row " + std::to_string(*row + 1) + " is not a bond: " +
+                                    why.toStdString() + " Mend it or remove it first",
+                                MessageEncoding::Utf8);
     }
     return Bonds();
 }
@@ -275,26 +237,25 @@ void TBondsForm::AddClick() {
     bond.series = BondSeries::EE;
     bond.denominationCents = 10000;
     bond.issue = Period(today.year(), today.month()).Previous();
-    filling_ = true;
-    AppendRow(bond);
-    filling_ = false;
-    const int row = BondsTable->rowCount() - 1;
-    CheckRow(row);
+    Rows->AppendBond(bond);
+    const int row = Rows->rowCount() - 1;
     changed_ = true;
     Revalue();
-    BondsTable->setCurrentCell(row, kSeries);
+    BondsTable->setCurrentIndex(Rows->index(row, kSeries));
     BondsTable->setFocus();
 }
 
 void TBondsForm::RemoveClick() {
-    const int row = BondsTable->currentRow();
+    const int row = BondsTable->currentIndex().row();
     if (row < 0) return;
-    BondsTable->removeRow(row);
+    Rows->RemoveRows(row);
     changed_ = true;
-    Revalue();
+    ShowTotals();
 }
 
 void TBondsForm::OpenClick() {
+    // Bonds typed and not saved are not dropped without a word.
+    if (!OfferToSave()) return;
     QString path;
     QFileDialog& dialog =
         FileDialog(*this, BondsOpenDialog, false,
@@ -304,16 +265,21 @@ void TBondsForm::OpenClick() {
 }
 
 void TBondsForm::OpenBondsFile(const QString& path) {
-    std::vector<Bond> bonds = ReadBondsFile(PathBytes(path));
-    // Rows are the window's own from now on.
-    for (Bond& bond : bonds) bond.line = 0;
-    SetBonds(bonds);
+    RefuseIrregular(path, "a bonds file");
+    Rows->SetSheet(ReadBondsSheetFile(PathBytes(path)));
     bondsPath_ = path;
     changed_ = false;
+    Revalue();
 }
 
 void TBondsForm::WriteBonds(const QString& path) {
-    WriteWholeFile(PathBytes(path), BondsFileText(BondsForFiles()));
+    BondsForFiles();
+    const std::string bytes = PathBytes(path);
+    try {
+        WriteWholeFile(bytes, BondsSheetText(Rows->Sheet()));
+    } catch (const FileIoError& failure) {
+        throw ConversionFailure(SavingFailureText(bytes, failure.Code()), MessageEncoding::Utf8);
+    }
     bondsPath_ = path;
     changed_ = false;
 }
@@ -326,6 +292,8 @@ bool TBondsForm::SaveBonds(bool askForName) {
             {QStringLiteral("Bonds files (*.csv *.CSV)"), QStringLiteral("All files (*)")});
         QString last = bondsPath_;
         if (!ChooseFile(dialog, *this, last, path)) return false;
+        // Open lists *.csv: a name typed without an extension gets it.
+        if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
     }
     WriteBonds(path);
     return true;
@@ -333,54 +301,57 @@ bool TBondsForm::SaveBonds(bool askForName) {
 
 void TBondsForm::SaveClick() { SaveBonds(false); }
 
-void TBondsForm::closeEvent(QCloseEvent* event) {
-    if (!changed_) {
-        QWidget::closeEvent(event);
-        return;
-    }
+bool TBondsForm::OfferToSave() {
+    if (!changed_) return true;
     QMessageBox box(QMessageBox::Question, ApplicationTitle(),
                     QStringLiteral("Save the changes to your bonds?"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Save);
     PlaceDialog(box, *this);
     const int answer = box.exec();
-    bool close = answer == QMessageBox::Discard;
     if (answer == QMessageBox::Save) {
-        RunGuarded([&] { close = SaveBonds(false); });
+        bool saved = false;
+        RunGuarded([&] { saved = SaveBonds(false); });
+        return saved;
     }
-    if (!close) {
+    return answer == QMessageBox::Discard;
+}
+
+void TBondsForm::closeEvent(QCloseEvent* event) {
+    const bool hadChanges = changed_;
+    if (!OfferToSave()) {
         event->ignore();
         return;
     }
-    if (answer == QMessageBox::Discard) {
-        // What the file holds again, should the window be opened anew.
+    if (hadChanges && changed_) {
+        // Discarded: what the file holds again, should the window be opened anew.
         changed_ = false;
-        std::vector<Bond> bonds;
+        BondsSheet sheet;
         if (!bondsPath_.isEmpty()) {
-            RunGuarded([&] {
-                bonds = ReadBondsFile(PathBytes(bondsPath_));
-                for (Bond& bond : bonds) bond.line = 0;
-            });
+            RunGuarded([&] { sheet = ReadBondsSheetFile(PathBytes(bondsPath_)); });
         }
-        SetBonds(bonds);
+        Rows->SetSheet(std::move(sheet));
+        Revalue();
     }
     QWidget::closeEvent(event);
 }
 
 // ---- The values ----
 
-void TBondsForm::SetValues(std::string rows, std::optional<Period> asOf) {
-    ValueTable table;
-    const std::unique_ptr<ValueSource> source = StoredRows(rows);
-    ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
+void TBondsForm::AddValues(ValueTable table, std::optional<Period> asOf) {
     if (table.Months() == 0) {
         throw ConversionFailure("These values hold no month", MessageEncoding::Utf8);
     }
-    valueRows_ = std::move(rows);
+    const std::optional<Period> shown = AsOf();
+    if (hasValues_) {
+        table.AddMonthsOf(std::move(table_), "the values loaded");
+    }
     table_ = std::move(table);
     hasValues_ = true;
     const std::vector<Period> months = table_.MonthsHeld();
-    const Period chosen = asOf && table_.Holds(*asOf) ? *asOf : months.back();
+    const Period chosen = asOf && table_.Holds(*asOf)     ? *asOf
+                          : shown && table_.Holds(*shown) ? *shown
+                                                          : months.back();
     filling_ = true;
     AsOfMonth->clear();
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
@@ -389,6 +360,7 @@ void TBondsForm::SetValues(std::string rows, std::optional<Period> asOf) {
     AsOfMonth->setCurrentIndex(AsOfMonth->findData(chosen.Number()));
     AsOfMonth->setEnabled(true);
     filling_ = false;
+    MonthsLoaded->setText(QStringLiteral("Loaded: ") + MonthsText(months));
     Revalue();
 }
 
@@ -408,7 +380,12 @@ void TBondsForm::ValuesClick() {
 }
 
 void TBondsForm::LoadValuesFile(const QString& path) {
-    SetValues(LoadValueRows(PathBytes(path)), std::nullopt);
+    RefuseIrregular(path, "values");
+    const std::string bytes = PathBytes(path);
+    // Only the table is kept; a price list reads the file again.
+    ValueTable table = ReadValueTable(bytes, std::nullopt, HostFileSystem(), KeptMonths::All);
+    AddValues(std::move(table), std::nullopt);
+    valuePaths_.push_back(bytes);
 }
 
 void TBondsForm::DownloadClick() {
@@ -424,81 +401,62 @@ void TBondsForm::DownloadClick() {
     }
     std::atomic<bool> cancel = false;
     const std::optional<DownloadResult> result = RunDownload(this, request, options, cancel);
-    if (result) SetValues(result->summary.valueRows, result->summary.last);
+    if (!result) return;
+    ValueTable table;
+    const std::unique_ptr<ValueSource> rows = StoredRows(result->summary.valueRows);
+    ReadValueRows(*rows, table, std::nullopt, KeptMonths::All);
+    AddValues(std::move(table), result->summary.last);
+    downloadedRows_ = JoinValueRows({downloadedRows_, result->summary.valueRows},
+                                    {"the values downloaded before", "the values downloaded"});
 }
 
 void TBondsForm::Revalue() {
     if (filling_) return;
-    const std::optional<Period> asOf = AsOf();
     for (int column = kIssuePrice; column < kColumnCount; ++column) {
         BondsTable->setColumnHidden(column, !hasValues_ && column != kNote);
     }
-    std::optional<std::int32_t> baseUnit;
-    QString warning;
+    BondsTableModel::Valuation valuation;
+    valuation.table = hasValues_ ? &table_ : nullptr;
+    valuation.asOf = AsOf();
+    valuation.noPay = NoPay();
+    baseUnitWarning_.clear();
     try {
-        baseUnit = BaseUnitOf(*main_.ComboBox1);
+        valuation.baseUnit = BaseUnitOf(*main_.ComboBox1);
     } catch (const ConversionFailure& failure) {
-        warning = QStringLiteral("The base unit of the main window: ") +
-                  MessageText(failure.Message(), failure.Encoding());
+        baseUnitWarning_ = QStringLiteral("The base unit of the main window: ") +
+                           MessageText(failure.Message(), failure.Encoding());
     }
-    BondReport totals;
-    totals.totalYtdInterest = 0;
-    bool valued = asOf.has_value();
-    int bonds = 0;
-    filling_ = true;
-    for (int row = 0; row < BondsTable->rowCount(); ++row) {
-        const bool isBond = BondsTable->item(row, kSeries)->data(Qt::UserRole).toBool();
-        const auto set = [&](int column, const QString& text) {
-            BondsTable->item(row, column)->setText(text);
-        };
-        if (!isBond) continue;
-        ++bonds;
-        for (int column = kIssuePrice; column < kColumnCount; ++column) set(column, QString());
-        if (!asOf) continue;
-        const auto field = [&](int column) {
-            return BondsTable->item(row, column)->text().toStdString();
-        };
-        const Bond bond = ReadBondFields({field(kSeries), field(kDenomination), field(kIssueDate),
-                                          field(kSerialNumber), field(kForm)});
-        try {
-            const BondValue value = ValueBond(bond, table_, *asOf, baseUnit.value_or(100), NoPay());
-            set(kIssuePrice, Text(MoneyText(value.issuePrice)));
-            set(kValue, Text(MoneyText(value.value)));
-            set(kInterest, Text(MoneyText(value.interest)));
-            set(kYtdInterest, value.ytdInterest ? Text(MoneyText(*value.ytdInterest)) : QString());
-            set(kFinalMaturity, Text(value.finalMaturity.SlashText()));
-            set(kNote, Text(std::string(NoteCode(value.note))));
-            set(kShares, baseUnit ? Text(value.shares) : QString());
-            totals.totalIssuePrice += value.issuePrice;
-            totals.totalValue += value.value;
-            totals.totalInterest += value.interest;
-            if (value.ytdInterest && totals.totalYtdInterest) {
-                *totals.totalYtdInterest += *value.ytdInterest;
-            } else {
-                totals.totalYtdInterest.reset();
-            }
-        } catch (const ConversionFailure& failure) {
-            // Said in its row, not in a box for every keystroke.
-            set(kNote, MessageText(failure.Message(), failure.Encoding()));
-            valued = false;
-        }
-    }
-    filling_ = false;
-    BondsTable->resizeColumnsToContents();
+    Rows->SetValuation(valuation);
+    ShowTotals();
+}
 
-    if (!hasValues_) {
+void TBondsForm::ShowTotals() {
+    BondsTable->resizeColumnsToContents();
+    QString warning = baseUnitWarning_;
+    const std::optional<Period> asOf = AsOf();
+    bool valued = true;
+    const BondReport totals = Rows->Totals(valued);
+    if (Rows->rowCount() == 0) {
+        Totals->setText(QStringLiteral(
+            "No bonds yet: Add bond, or Open\u2026 a bonds file with a line for each bond."));
+    } else if (!hasValues_) {
         Totals->setText(QStringLiteral(
             "Load the values of a month to see what your bonds are worth: Values from a file "
             "or Download values."));
-    } else if (!valued && bonds > 0) {
+    } else if (!valued) {
         Totals->setText(QStringLiteral("Totals: a bond cannot be valued; its Note says why."));
     } else {
-        Totals->setText(
-            QStringLiteral("Totals: Issue Price %1, Value %2, Interest %3, YTD Interest %4")
-                .arg(Text(MoneyText(totals.totalIssuePrice)), Text(MoneyText(totals.totalValue)),
-                     Text(MoneyText(totals.totalInterest)),
-                     totals.totalYtdInterest ? Text(MoneyText(*totals.totalYtdInterest))
-                                             : QStringLiteral("unknown")));
+        QString text =
+            QStringLiteral("Totals for %1: Issue Price %2, Value %3, Interest %4, YTD Interest %5")
+                .arg(asOf ? Text(asOf->SlashText()) : QString(),
+                     Text(DollarsText(totals.totalIssuePrice)), Text(DollarsText(totals.totalValue)),
+                     Text(DollarsText(totals.totalInterest)),
+                     totals.totalYtdInterest ? Text(DollarsText(*totals.totalYtdInterest))
+                                             : QStringLiteral("unknown"));
+        if (const std::string notPayable = NotPayableText(totals); !notPayable.empty()) {
+            text += QStringLiteral(" (") + Text(notPayable) + QStringLiteral(")");
+        }
+        Totals->setText(text);
         if (!totals.totalYtdInterest && asOf && warning.isEmpty()) {
             warning = Text(MissingDecemberWarning(Period(asOf->Year() - 1, 12), *asOf)) +
                       QStringLiteral(".");
@@ -523,7 +481,7 @@ void TBondsForm::ReportClick() {
     QFileDialog& dialog =
         FileDialog(*this, ReportDialog, true,
                    {QStringLiteral("Report (CSV) (*.csv *.CSV)"), QStringLiteral("All files (*)")});
-    if (!ChooseFile(dialog, *this, lastReportPath_, path)) return;
+    if (!ChooseOutput(dialog, lastReportPath_, path)) return;
     WriteWholeFile(PathBytes(path), BondReportText(report));
 }
 
@@ -537,7 +495,7 @@ void TBondsForm::PriceListClick() {
     QFileDialog& dialog = FileDialog(*this, PriceListDialog, true, PriceListFileTypes());
     // The type first: choosing it may touch the name box, which ChooseFile then fills.
     dialog.selectNameFilter(PriceListFileType(lastPriceListProgram_));
-    if (!ChooseFile(dialog, *this, lastPriceListPath_, path)) return;
+    if (!ChooseOutput(dialog, lastPriceListPath_, path)) return;
     lastPriceListProgram_ = ProgramOfFileType(dialog.selectedNameFilter());
     PriceListFormat format;
     format.program = lastPriceListProgram_;
@@ -545,12 +503,44 @@ void TBondsForm::PriceListClick() {
     selection.held = HeldSymbols(bonds);
     selection.noPay = NoPay();
     const BaseUnitText base = BaseUnitAsTyped(main_.ComboBox1->currentText().toStdString());
-    const std::unique_ptr<ValueSource> rows = StoredRows(valueRows_);
+    // The rows of the values loaded, read again in the order they were loaded.
+    std::vector<std::string> loaded;
+    std::vector<std::string> names;
+    for (const std::string& valuePath : valuePaths_) {
+        loaded.push_back(LoadValueRows(valuePath));
+        names.push_back(valuePath);
+    }
+    if (!downloadedRows_.empty()) {
+        loaded.push_back(downloadedRows_);
+        names.emplace_back("the values downloaded");
+    }
+    const std::string joined = JoinValueRows(loaded, names);
+    const std::unique_ptr<ValueSource> rows = StoredRows(joined);
     const PriceListWritten written =
         ConvertRowsToFile(*rows, PathBytes(path), base.text, base.encoding, format, selection);
     if (!written.heldMissing.empty()) {
         Warning->setText(Text(HeldMissingWarning(written.heldMissing)) + QStringLiteral("."));
         Warning->setVisible(true);
+    }
+}
+
+bool TBondsForm::ChooseOutput(QFileDialog& dialog, QString& lastPath, QString& path) {
+    for (;;) {
+        if (!ChooseFile(dialog, *this, lastPath, path)) return false;
+        const std::string bytes = PathBytes(path);
+        if (!bondsPath_.isEmpty() && NameTheSameFile(PathBytes(bondsPath_), bytes)) {
+            throw ConversionFailure(bytes + " is the bonds file open in this window; name another "
+                                            "file",
+                                    MessageEncoding::Utf8);
+        }
+        if (!QFileInfo::exists(path)) return true;
+        QMessageBox box(QMessageBox::Question, ApplicationTitle(),
+                        QFileInfo(path).fileName() +
+                            QStringLiteral(" already exists. Do you want to replace it?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        PlaceDialog(box, *this);
+        if (box.exec() == QMessageBox::Yes) return true;
     }
 }
 

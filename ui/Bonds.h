@@ -13,13 +13,14 @@
 #include "conversion/Period.h"
 #include "conversion/PriceListFormat.h"
 #include "conversion/ValueTable.h"
+#include "ui/BondsModel.h"
 
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace marrowick {
 
@@ -30,25 +31,25 @@ class TForm1;
 // columns beside them and the totals under them, valued in the month chosen
 // above the table. A row that is not a bond says why in its Note and in a
 // tooltip. Its files are those of `marrowick-convert --bonds`: the bonds
-// file, and the report and the price list of the same bytes.
+// file (every column of the file kept), and the report and the price list
+// of the same bytes.
 class TBondsForm : public QWidget {
     Q_OBJECT
   public:
-    enum Column {
-        kSeries,
-        kForm,
-        kDenomination,
-        kSerialNumber,
-        kIssueDate,
-        kIssuePrice,
-        kValue,
-        kInterest,
-        kYtdInterest,
-        kFinalMaturity,
-        kNote,
-        kShares,
-        kColumnCount
-    };
+    using Column = BondsTableModel::Column;
+    static constexpr Column kSeries = BondsTableModel::kSeries;
+    static constexpr Column kForm = BondsTableModel::kForm;
+    static constexpr Column kDenomination = BondsTableModel::kDenomination;
+    static constexpr Column kSerialNumber = BondsTableModel::kSerialNumber;
+    static constexpr Column kIssueDate = BondsTableModel::kIssueDate;
+    static constexpr Column kIssuePrice = BondsTableModel::kIssuePrice;
+    static constexpr Column kValue = BondsTableModel::kValue;
+    static constexpr Column kInterest = BondsTableModel::kInterest;
+    static constexpr Column kYtdInterest = BondsTableModel::kYtdInterest;
+    static constexpr Column kFinalMaturity = BondsTableModel::kFinalMaturity;
+    static constexpr Column kNote = BondsTableModel::kNote;
+    static constexpr Column kShares = BondsTableModel::kShares;
+    static constexpr int kColumnCount = BondsTableModel::kColumnCount;
 
     // `main` gives the base unit and the Save dialog of the price lists.
     explicit TBondsForm(TForm1& main);
@@ -62,7 +63,10 @@ class TBondsForm : public QWidget {
     QComboBox* AsOfMonth;
     QPushButton* ValuesButton;
     QPushButton* DownloadButton;
-    QTableWidget* BondsTable;
+    QLabel* MonthsLoaded;
+    QTableView* BondsTable;
+    BondsTableModel* Rows;
+    QLabel* Legend;
     QLabel* Totals;
     QLabel* Warning;
     QPushButton* ReportButton;
@@ -83,7 +87,8 @@ class TBondsForm : public QWidget {
     bool HasChanges() const noexcept { return changed_; }
     // Values the bonds again: the base unit or the values changed.
     void Revalue();
-    // What Open and Values from a file do with the file chosen.
+    // What Open and Values from a file do with the file chosen; the months
+    // of a further values file are added to those loaded.
     void OpenBondsFile(const QString& path);
     void LoadValuesFile(const QString& path);
 
@@ -103,23 +108,30 @@ class TBondsForm : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void SetBonds(const std::vector<Bond>& bonds);
-    void AppendRow(const Bond& bond);
-    // Reads row `row` as a bond, or marks it with why it is none.
-    void CheckRow(int row);
-    // The bonds file to `path`; false when a row is no bond.
+    // The bonds file to `path`; throws when a row is no bond.
     void WriteBonds(const QString& path);
     // Asks where and saves; false when cancelled.
     bool SaveBonds(bool askForName);
-    void SetValues(std::string rows, std::optional<Period> asOf);
+    // Unsaved changes offered for saving; false when the user cancels.
+    bool OfferToSave();
+    // Where a report or price list goes: chosen, not the bonds file, and
+    // replaced only if the user says so; false when cancelled.
+    bool ChooseOutput(QFileDialog& dialog, QString& lastPath, QString& path);
+    // `table` joined to the values loaded, and the month to show.
+    void AddValues(ValueTable table, std::optional<Period> asOf);
     std::optional<Period> AsOf() const;
+    // The totals and the warnings of the rows as they are valued now.
+    void ShowTotals();
     // The bonds as a report and price list take them: every row a bond, and
     // values loaded; otherwise the failure that says what is missing.
     std::vector<Bond> BondsForFiles() const;
     NoPayPricing NoPay() const;
 
     TForm1& main_;
-    std::string valueRows_;
+    // Where the values loaded came from, read again for a price list: the
+    // files, and a download's rows.
+    std::vector<std::string> valuePaths_;
+    std::string downloadedRows_;
     ValueTable table_;
     bool hasValues_ = false;
     QString bondsPath_;
@@ -129,10 +141,9 @@ class TBondsForm : public QWidget {
     QString lastPriceListPath_;
     PriceProgram lastPriceListProgram_ = PriceProgram::Quicken;
     bool changed_ = false;
-    // The table is being filled by the window itself, not edited.
+    QString baseUnitWarning_;
+    // The month box is being filled by the window itself, not chosen.
     bool filling_ = false;
-    // Set while a download runs; the flag that cancels it.
-    std::atomic<bool>* downloadCancel_ = nullptr;
 };
 
 }  // namespace marrowick

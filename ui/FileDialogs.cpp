@@ -2,6 +2,8 @@
 #include "ui/FileDialogs.h"
 
 #include <QFile>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QWindow>
 #include <string>
@@ -43,6 +45,11 @@ bool ChooseFile(QFileDialog& dialog, const QWidget& owner, QString& lastPath, QS
     if (window != nullptr) window->setTransientParent(owner.window()->windowHandle());
     const int result = dialog.exec();
     if (window != nullptr) window->setTransientParent(nullptr);
+    // The name box's list of completions is a window of its own: left open
+    // by a Return, it would stay over the owner and take its next key.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (completer->popup() != nullptr) completer->popup()->hide();
+    }
     if (result != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.size() != 1 || chosen.front().isEmpty()) return false;

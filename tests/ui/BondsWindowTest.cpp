@@ -94,7 +94,7 @@ class BondsWindowTest : public WindowTest {
         // once a dialog has closed.
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        window.BondsTable->setCurrentCell(row, column);
+        window.BondsTable->setCurrentIndex(window.Rows->index(row, column));
         window.BondsTable->setFocus();
         QTest::keyClick(window.BondsTable, Qt::Key_F2);
         QLineEdit* editor = nullptr;
@@ -118,7 +118,7 @@ class BondsWindowTest : public WindowTest {
     }
 
     QString Cell(TBondsForm& window, int row, int column) {
-        return window.BondsTable->item(row, column)->text();
+        return window.Rows->index(row, column).data().toString();
     }
 };
 
@@ -154,14 +154,14 @@ TEST_F(BondsWindowTest, MyBondsLiesInTheFreeSpaceAndComesLast) {
 // and its tooltip, and no box appears; bonds are added and removed.
 TEST_F(BondsWindowTest, EditsAddsAndRemovesBondsAndSaysWhatIsWrongInTheRow) {
     TBondsForm& window = OpenWith(kExampleBonds);
-    ASSERT_EQ(window.BondsTable->rowCount(), 10);
+    ASSERT_EQ(window.Rows->rowCount(), 10);
     EXPECT_FALSE(window.HasChanges());
     // No box for any of it.
     auto none = std::make_unique<ModalScript>();
     Type(window, 0, TBondsForm::kSeries, QStringLiteral("EF"));
     const QString why = QStringLiteral("'EF' in Series is not a series: E, EE, I or S.");
     EXPECT_EQ(Cell(window, 0, TBondsForm::kNote), why);
-    EXPECT_EQ(window.BondsTable->item(0, TBondsForm::kSeries)->toolTip(), why);
+    EXPECT_EQ(window.Rows->index(0, TBondsForm::kSeries).data(Qt::ToolTipRole).toString(), why);
     EXPECT_EQ(window.Bonds().size(), 9u);
     Type(window, 0, TBondsForm::kSeries, QStringLiteral("ee"));
     EXPECT_EQ(Cell(window, 0, TBondsForm::kNote), QString());
@@ -169,14 +169,14 @@ TEST_F(BondsWindowTest, EditsAddsAndRemovesBondsAndSaysWhatIsWrongInTheRow) {
     EXPECT_TRUE(window.HasChanges());
 
     Click(window, window.AddButton);
-    EXPECT_EQ(window.BondsTable->rowCount(), 11);
+    EXPECT_EQ(window.Rows->rowCount(), 11);
     EXPECT_EQ(window.Bonds().size(), 11u);
     Type(window, 10, TBondsForm::kDenomination, QStringLiteral("110"));
     EXPECT_TRUE(
         Cell(window, 10, TBondsForm::kNote).startsWith(QStringLiteral("'110' in Denomination")));
-    window.BondsTable->setCurrentCell(10, TBondsForm::kSeries);
+    window.BondsTable->setCurrentIndex(window.Rows->index(10, TBondsForm::kSeries));
     QTest::keyClick(window.BondsTable, Qt::Key_Delete);
-    EXPECT_EQ(window.BondsTable->rowCount(), 10);
+    EXPECT_EQ(window.Rows->rowCount(), 10);
     EXPECT_TRUE(none->Seen().empty());
     none.reset();
 
@@ -198,7 +198,7 @@ TEST_F(BondsWindowTest, TheReportAndThePriceListAreTheCommandLines) {
     TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
     EXPECT_EQ(window.AsOfMonth->currentText(), QStringLiteral("2021-11"));
     EXPECT_EQ(window.AsOfMonth->count(), 6);
-    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QStringLiteral("109.00"));  // 4 x 27.25
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QStringLiteral("$109.00"));  // 4 x 27.25
 
     {
         ModalScript report({ChooseFile(Path("report.csv"))});
@@ -209,12 +209,16 @@ TEST_F(BondsWindowTest, TheReportAndThePriceListAreTheCommandLines) {
                              MARROWICK_TEST_DATA_DIR "/sb202106.asc"}));
 
     window.AsOfMonth->setCurrentIndex(window.AsOfMonth->findText(QStringLiteral("2021-06")));
-    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QStringLiteral("108.76"));
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QStringLiteral("$108.76"));
     form1_->ComboBox1->setEditText(QStringLiteral("1000"));
     EXPECT_EQ(Cell(window, 0, TBondsForm::kShares), QStringLiteral("1000"));
+    QString asked;
     {
-        ModalScript again({ChooseFile(Path("report.csv"))});
+        // The report of before is replaced only once the user says so.
+        ModalScript again({ChooseFile(Path("report.csv")), Answer(QMessageBox::Yes, asked)});
         Click(window, window.ReportButton);
+        EXPECT_TRUE(again.AllStepsRun());
+        EXPECT_EQ(asked, QStringLiteral("report.csv already exists. Do you want to replace it?"));
     }
     EXPECT_TRUE(ReadFile(Path("report.csv")) ==
                 CommandLine({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--as-of", "2021-06",
@@ -231,7 +235,8 @@ TEST_F(BondsWindowTest, TheReportAndThePriceListAreTheCommandLines) {
     Click(window, window.NoPayAtIssuePrice);
     ASSERT_TRUE(window.NoPayAtIssuePrice->isChecked());
     {
-        ModalScript noPay({ChooseFileOfType(Path("prices.csv"), QStringLiteral("Quicken"))});
+        ModalScript noPay({ChooseFileOfType(Path("prices.csv"), QStringLiteral("Quicken")),
+                           Answer(QMessageBox::Yes, asked)});
         Click(window, window.PriceListButton);
     }
     EXPECT_TRUE(ReadFile(Path("prices.csv")) ==
@@ -248,7 +253,7 @@ TEST_F(BondsWindowTest, ACancelledDialogChangesNothing) {
         ModalScript cancel({CancelDialog()});
         Click(window, button);
         EXPECT_EQ(cancel.Seen(), std::vector<QString>({kFileDialog}));
-        EXPECT_EQ(window.BondsTable->rowCount(), 10);
+        EXPECT_EQ(window.Rows->rowCount(), 10);
         EXPECT_EQ(window.AsOfMonth->count(), 6);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
@@ -276,7 +281,7 @@ TEST_F(BondsWindowTest, ClosingWithUnsavedChangesAsksWhetherToSaveThem) {
         EXPECT_EQ(ReadFile(Path("bonds.csv")), ReadFile(kExampleBonds));
     }
     QTest::mouseClick(form1_->Button3, Qt::LeftButton);
-    EXPECT_EQ(window.BondsTable->rowCount(), 10);  // what the file holds
+    EXPECT_EQ(window.Rows->rowCount(), 10);  // what the file holds
     Click(window, window.AddButton);
     {
         ModalScript save({Answer(QMessageBox::Save, asked)});
@@ -347,13 +352,13 @@ TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keySequence(&window, QKeySequence(Qt::ALT | Qt::Key_A));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.BondsTable->rowCount() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Rows->rowCount() == 1; }));
     // Space on a focused button clicks it, and so does Enter.
     window.RemoveButton->setFocus();
-    window.BondsTable->setCurrentCell(0, 0);
+    window.BondsTable->setCurrentIndex(window.Rows->index(0, 0));
     window.RemoveButton->setFocus();
     QTest::keyClick(window.RemoveButton, Qt::Key_Return);
-    EXPECT_EQ(window.BondsTable->rowCount(), 0);
+    EXPECT_EQ(window.Rows->rowCount(), 0);
 }
 
 #ifdef MARROWICK_HAS_FETCH
