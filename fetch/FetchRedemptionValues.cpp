@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "conversion/JsonExportReader.h"
+#include "conversion/ValueTable.h"
 #include "download/DownloadInterface.h"
 #include "fetch/FetchError.h"
 
@@ -281,7 +282,17 @@ FetchedValues FetchPages(const std::optional<Period>& first, const std::optional
 
 }  // namespace
 
-Period NewestRedemptionPeriod(HttpSession& session) { return EndPeriod(session, "-redemp_period"); }
+Period NewestRedemptionPeriod(HttpSession& session) {
+    const Period newest = EndPeriod(session, "-redemp_period");
+    // The Treasury publishes six months ahead: a month after that is no
+    // month of its data.
+    if (newest > LatestPublishable()) {
+        throw FetchError("The server says it publishes values of " + newest.Text() +
+                         ", more than six months after this month (" + Period::Current().Text() +
+                         "); it is not the Treasury's data");
+    }
+    return newest;
+}
 
 Period OldestRedemptionPeriod(HttpSession& session) { return EndPeriod(session, "redemp_period"); }
 
@@ -292,7 +303,15 @@ FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& sessi
     };
     // One month asked for by name: its records, or none published.
     if (range.first && range.last && *range.first == *range.last) {
-        return FetchPages(range.first, range.last, range, session);
+        FetchedValues values = FetchPages(range.first, range.last, range, session);
+        // What no honest server sends: values of a month the Treasury has
+        // not published yet.
+        if (*range.first > LatestPublishable()) {
+            throw FetchError("The server sent values for " + range.Text() +
+                             ", more than six months after this month (" +
+                             Period::Current().Text() + "); it is not the Treasury's data");
+        }
+        return values;
     }
     const Period newest = NewestRedemptionPeriod(session);
     if (range.latest) {
@@ -317,7 +336,9 @@ FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& sessi
     // Months asked for before the first the answer holds: not published yet
     // then, or missing.
     if (range.first && periods.front() > *range.first) {
-        const Period oldest = OldestRedemptionPeriod(session);
+        // Held against the records: a server that names a later first
+        // month than it sent is not believed.
+        const Period oldest = std::min(OldestRedemptionPeriod(session), periods.front());
         if (oldest <= *range.first) MonthMissing(*range.first);
         if (periods.front() > oldest) MonthMissing(oldest);
         if (notices.warning) {

@@ -227,6 +227,25 @@ TEST(FetchRedemptionValues, HoldsTheMonthsAskedAgainstThoseTheServerPublishes) {
          months("2023-01", "2023-02"),
          {"The server publishes no values before 2023-01; the price list leaves out 2022-10 to "
           "2022-12"}},
+        // The first month the server names is held against its records.
+        {"LaterOldestThanSent",
+         "2022-10..2023-02",
+         "",
+         {Fault::None, Fault::None, Fault::LaterOldest},
+         "",
+         months("2023-01", "2023-02"),
+         {"The server publishes no values before 2023-01; the price list leaves out 2022-10 to "
+          "2022-12"}},
+        // Six months ahead is as far as the Treasury publishes.
+        {"FarFutureNewest",
+         "2023-01..latest",
+         "",
+         {Fault::FarNewest},
+         "The server says it publishes values of 2099-12, more than six months after this "
+         "month (" +
+             marrowick::Period::Current().Text() + "); it is not the Treasury's data",
+         {},
+         {}},
         {"AfterTheNewest",
          "2023-04..2023-08",
          "",

@@ -48,6 +48,8 @@ class LocalApiServer {
         GzipBomb,             // a few KiB of gzip that unpack to 8 MiB (where zlib is)
         FutureMonth,          // the page also holds record 1 again as of 2099-12
         OversizedPage,        // the page holds every record asked for, whatever its size
+        LaterOldest,          // the oldest month published is said to be two months later
+        FarNewest,            // the newest month published is said to be 2099-12
     };
     static constexpr const char* kNotFoundMessage = "The requested resource could not be found.";
 
