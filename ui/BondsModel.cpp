@@ -74,6 +74,11 @@ void BondsTableModel::AppendBond(const Bond& bond) {
     for (int column = 0; column < kTypedColumns; ++column) {
         Cell(row, column) = *typed[static_cast<std::size_t>(column)];
     }
+    // A paper bond needs no Form column where the file has none.
+    if (bond.form == BondForm::Paper &&
+        *sheet_.known[static_cast<std::size_t>(BondColumn::Form)] >= sheet_.fileColumns) {
+        Cell(row, kForm).clear();
+    }
     rows_.back().edited = true;
     ReadRow(row);
     endInsertRows();

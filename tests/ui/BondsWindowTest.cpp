@@ -5,18 +5,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/CommandLine.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/Bonds.h"
@@ -243,6 +251,157 @@ TEST_F(BondsWindowTest, TheReportAndThePriceListAreTheCommandLines) {
                 CommandLine({"--bonds", MARROWICK_EXAMPLE_BONDS, "--no-pay", "issue-price",
                              "--base-unit", "1000", MARROWICK_TEST_DATA_DIR "/sb202106.asc"}));
 }
+
+// A spreadsheet's file comes back as it went: its other columns, its
+// separator, its line ends; a row that is no bond is loaded and marked.
+TEST_F(BondsWindowTest, SavingKeepsEveryColumnOfTheFile) {
+    const QByteArray file =
+        "Owner;Series;Denomination;Issue Date;Notes\n"
+        "Ann;EE;100;6/1/2003;in the safe\n"
+        "Bob;EF;50;01/1999;\"a; b\"\n"
+        "Cy;I;1.000;Jun 2003;\n";
+    WriteFile(Path("bonds.csv"), file);
+    TBondsForm& window = OpenWith(Path("bonds.csv"), kJune2021);
+    ASSERT_EQ(window.Rows->rowCount(), 3);
+    EXPECT_EQ(Cell(window, 1, TBondsForm::kNote),
+              QStringLiteral("'EF' in Series is not a series: E, EE, I or S."));
+    EXPECT_EQ(window.Rows->index(1, TBondsForm::kSeries).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("'EF' in Series is not a series: E, EE, I or S."));
+    // As the command line's report of 11/2021 has them.
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QStringLiteral("$73.12"));
+    EXPECT_EQ(Cell(window, 2, TBondsForm::kValue), QStringLiteral("$1,834.00"));
+    EXPECT_EQ(window.Rows->index(2, TBondsForm::kValue).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+
+    // Mended in the window, and saved: only the mended field differs.
+    Type(window, 1, TBondsForm::kSeries, QStringLiteral("EE"));
+    EXPECT_EQ(Cell(window, 1, TBondsForm::kValue), QStringLiteral("$54.50"));
+    Click(window, window.SaveButton);
+    EXPECT_EQ(ReadFile(Path("bonds.csv")),
+              QByteArray("Owner;Series;Denomination;Issue Date;Notes\n"
+                         "Ann;EE;100;6/1/2003;in the safe\n"
+                         "Bob;EE;50;01/1999;\"a; b\"\n"
+                         "Cy;I;1.000;Jun 2003;\n"));
+    // A bond added has the other columns empty.
+    Click(window, window.AddButton);
+    Click(window, window.SaveButton);
+    const QByteArray saved = ReadFile(Path("bonds.csv"));
+    EXPECT_TRUE(saved.endsWith(";EE;100;" +
+                               QByteArray::fromStdString(Period::Current().Previous().SlashText()) +
+                               ";\n"))
+        << saved.toStdString();
+}
+
+// A row made invalid loses its figures; the others keep theirs.
+TEST_F(BondsWindowTest, AnEditRevaluesItsRowAlone) {
+    TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
+    const QString second = Cell(window, 1, TBondsForm::kValue);
+    ASSERT_FALSE(Cell(window, 0, TBondsForm::kValue).isEmpty());
+    Type(window, 0, TBondsForm::kDenomination, QStringLiteral("110"));
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QString());
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kInterest), QString());
+    EXPECT_TRUE(Cell(window, 0, TBondsForm::kNote).startsWith(QStringLiteral("'110' in Denomination")));
+    EXPECT_EQ(Cell(window, 1, TBondsForm::kValue), second);
+    EXPECT_TRUE(window.Totals->text().contains(QStringLiteral("a bond cannot be valued")) ||
+                window.Totals->text().startsWith(QStringLiteral("Totals")));
+}
+
+// Open asks before it drops bonds typed and not saved; a report is never
+// written over the bonds file; a name without extension is saved as .csv.
+TEST_F(BondsWindowTest, NothingTypedOrKeptIsLostWithoutAQuestion) {
+    TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
+    Click(window, window.AddButton);
+    QString asked;
+    {
+        ModalScript open({Answer(QMessageBox::Cancel, asked)});
+        Click(window, window.OpenButton);
+        EXPECT_TRUE(open.AllStepsRun());
+        EXPECT_EQ(asked, QStringLiteral("Save the changes to your bonds?"));
+    }
+    EXPECT_EQ(window.Rows->rowCount(), 11);
+    {
+        SeenBox box;
+        ModalScript report({ChooseFile(Path("bonds.csv")), ReadBox(box)});
+        Click(window, window.ReportButton);
+        EXPECT_TRUE(box.text.contains(QStringLiteral("is the bonds file open in this window")))
+            << box.text.toStdString();
+    }
+    EXPECT_EQ(ReadFile(Path("bonds.csv")), ReadFile(kExampleBonds));
+    // Discarding them lets the next file open.
+    {
+        ModalScript discard({Answer(QMessageBox::Discard, asked), ChooseFile(Path("bonds.csv"))});
+        Click(window, window.OpenButton);
+        EXPECT_TRUE(discard.AllStepsRun());
+    }
+    EXPECT_EQ(window.Rows->rowCount(), 10);
+}
+
+// A new list saved under a name without an extension is saved as .csv, which
+// Open lists; the name box's completions close with the dialog.
+TEST_F(BondsWindowTest, ANewListIsSavedAsCsvAndTheDialogLeavesNothingOpen) {
+    TBondsForm& window = Open();
+    Click(window, window.AddButton);
+    QPointer<QWidget> completions;
+    {
+        ModalScript save({[&](QWidget* modal) {
+            // The name box's completions open, as they do while a name is
+            // typed; then the dialog is accepted.
+            auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            WriteFile(Path("mine-old.csv"), QByteArray("x"));
+            name->setText(Path("mine"));
+            ASSERT_NE(name->completer(), nullptr);
+            name->completer()->complete();
+            completions = name->completer()->popup();
+            auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+        }});
+        Click(window, window.SaveButton);
+        EXPECT_TRUE(save.AllStepsRun());
+    }
+    EXPECT_TRUE(QFileInfo::exists(Path("mine.csv")));
+    EXPECT_FALSE(QFileInfo::exists(Path("mine")));
+    EXPECT_TRUE(completions.isNull() || !completions->isVisible())
+        << "the list of completions stayed open";
+}
+
+// A second values file adds its months to those loaded, and says which.
+TEST_F(BondsWindowTest, ASecondValuesFileAddsItsMonths) {
+    TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
+    EXPECT_EQ(window.MonthsLoaded->text(), QStringLiteral("Loaded: 06/2021 to 11/2021"));
+    QByteArray december;
+    for (const QByteArray& line : ReadFile(kJune2021).split('\n')) {
+        if (!line.startsWith("N202106") && !line.startsWith("I202106")) continue;
+        december += line.left(1) + "202012" + line.mid(7) + "\n";
+    }
+    WriteFile(Path("december.asc"), december);
+    {
+        ModalScript load({ChooseFile(Path("december.asc"))});
+        Click(window, window.ValuesButton);
+    }
+    EXPECT_EQ(window.MonthsLoaded->text(),
+              QStringLiteral("Loaded: 12/2020, 06/2021 to 11/2021"));
+    EXPECT_EQ(window.AsOfMonth->count(), 7);
+    window.AsOfMonth->setCurrentIndex(window.AsOfMonth->findText(QStringLiteral("2021-06")));
+    // EE of 01/1999 at the same value in both months: no interest this year.
+    EXPECT_EQ(Cell(window, 0, TBondsForm::kYtdInterest), QStringLiteral("$0.00"));
+}
+
+#ifndef _WIN32
+// A FIFO without a writer would hold the window until one came.
+TEST_F(BondsWindowTest, AFileThatIsNoRegularFileIsRefused) {
+    TBondsForm& window = Open();
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    SeenBox box;
+    ModalScript open({ChooseFile(fifo), ReadBox(box)});
+    Click(window, window.OpenButton);
+    EXPECT_TRUE(open.AllStepsRun());
+    EXPECT_TRUE(box.text.endsWith(QStringLiteral("is not a file that can be read as a bonds file.")))
+        << box.text.toStdString();
+}
+#endif
 
 // A cancelled dialog changes nothing and writes nothing.
 TEST_F(BondsWindowTest, ACancelledDialogChangesNothing) {
