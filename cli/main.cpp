@@ -89,7 +89,8 @@ constexpr std::string_view kHelp =
     "  --bonds FILE      the bonds you hold, a CSV file whose first line names its\n"
     "                    columns: Series (E, EE, I or S), Denomination (a paper\n"
     "                    bond's face value in whole dollars, an electronic\n"
-    "                    bond's amount paid), Issue Date (MM/YYYY or YYYY-MM),\n"
+    "                    bond's amount paid), Issue Date (MM/YYYY, YYYY-MM or a\n"
+    "                    spreadsheet's date such as 6/1/2003 or Jun 2003),\n"
     "                    and Serial Number and Form (paper or electronic) if you\n"
     "                    like:\n"
     "                      Series,Denomination,Issue Date,Serial Number,Form\n"
@@ -97,7 +98,8 @@ constexpr std::string_view kHelp =
     "                      I,137.42,2020-05,,electronic\n"
     "                    Without --report the\n"
     "                    price list holds only the lines of your bonds' symbols\n"
-    "                    (a symbol the values lack is named in a warning)\n"
+    "                    (a symbol the values lack is named in a warning);\n"
+    "                    commas, semicolons or tabs between the columns\n"
     "  --report          with --bonds: write instead a CSV report of your bonds\n"
     "                    valued in one month: a row per bond with its Issue\n"
     "                    Price, Value, Interest, YTD Interest (since the December\n"
@@ -382,9 +384,9 @@ std::string Named(const std::string& path) { return path.empty() ? "standard out
 void RefuseOutput(const std::string& output, const std::optional<std::string>& bondsPath,
                   const std::vector<std::string>& inputs) {
     if (bondsPath && *bondsPath != "-" && marrowick::NameTheSameFile(*bondsPath, output)) {
-        throw marrowick::ConversionFailure("OUTPUT " + Named(output) +
-                                               " is the bonds file; name another file",
-                                           marrowick::MessageEncoding::Utf8);
+        throw marrowick::ConversionFailure(
+            "OUTPUT " + Named(output) + " is the bonds file; name another file",
+            marrowick::MessageEncoding::Utf8);
     }
     for (const std::string& input : inputs) {
         // Two names for one file, as a conversion refuses them.
@@ -639,8 +641,7 @@ int main(int argc, char** argv) {
                 table = marrowick::ReadValueTable(inputs[0], asOf);
             } else {
                 const std::string rows = marrowick::LoadJoinedValueRows(inputs);
-                const std::unique_ptr<marrowick::ValueSource> source =
-                    marrowick::StoredRows(rows);
+                const std::unique_ptr<marrowick::ValueSource> source = marrowick::StoredRows(rows);
                 marrowick::ReadValueRows(*source, table, asOf);
             }
             if (!asOf) asOf = table.Newest();

@@ -59,8 +59,8 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
     const auto next = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0;
     if (length == 2 && byte < 0xC2) return 0;
     if (length == 3 && ((byte == 0xE0 && next < 0xA0) || (byte == 0xED && next >= 0xA0))) return 0;
-    if (length == 4 && ((byte == 0xF0 && next < 0x90) || (byte == 0xF4 && next >= 0x90) ||
-                        byte > 0xF4)) {
+    if (length == 4 &&
+        ((byte == 0xF0 && next < 0x90) || (byte == 0xF4 && next >= 0x90) || byte > 0xF4)) {
         return 0;
     }
     return length;
@@ -157,10 +157,14 @@ std::string FromWindows1252(std::string_view bytes) {
 // The file's bytes as UTF-8, and whether they began with a byte-order mark.
 std::string DecodedText(std::string bytes, bool& byteOrderMark) {
     byteOrderMark = true;
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-    else if (bytes.starts_with("\xFF\xFE")) return FromUtf16(std::string_view(bytes).substr(2), false);
-    else if (bytes.starts_with("\xFE\xFF")) return FromUtf16(std::string_view(bytes).substr(2), true);
-    else byteOrderMark = false;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
+    else if (bytes.starts_with("\xFF\xFE"))
+        return FromUtf16(std::string_view(bytes).substr(2), false);
+    else if (bytes.starts_with("\xFE\xFF"))
+        return FromUtf16(std::string_view(bytes).substr(2), true);
+    else
+        byteOrderMark = false;
     const std::size_t bad = FirstNonUtf8(bytes);
     if (bad == std::string::npos) return bytes;
     // A NUL is in no code page's text; anything else is the spreadsheet's
@@ -382,8 +386,7 @@ std::optional<std::int64_t> ReadCents(std::string_view text, bool decimalComma) 
         if (whole.empty()) return std::nullopt;
     }
     if (digits.empty() || digits.size() > 9) return std::nullopt;
-    return std::stoll(digits) * 100 +
-           std::stoll(std::string(cents)) * (cents.size() == 1 ? 10 : 1);
+    return std::stoll(digits) * 100 + std::stoll(std::string(cents)) * (cents.size() == 1 ? 10 : 1);
 }
 
 std::int64_t ReadDenomination(const Line& line, BondSeries series, BondForm form) {
@@ -404,11 +407,11 @@ std::int64_t ReadDenomination(const Line& line, BondSeries series, BondForm form
     const bool soldSo = cents && *cents % 100 == 0 && *cents > 0 && *cents <= most &&
                         (*cents % 2500 == 0 || (series == BondSeries::E && *cents == 1000));
     if (!soldSo) {
-        line.Refuse(BondColumn::Denomination,
-                    "is not the face value of a paper " + name +
-                        " bond: whole dollars, a multiple of 25" +
-                        (series == BondSeries::E ? " (or 10)" : "") + " up to " +
-                        (series == BondSeries::S ? "100" : "10000"));
+        line.Refuse(BondColumn::Denomination, "is not the face value of a paper " + name +
+                                                  " bond: whole dollars, a multiple of 25" +
+                                                  (series == BondSeries::E ? " (or 10)" : "") +
+                                                  " up to " +
+                                                  (series == BondSeries::S ? "100" : "10000"));
     }
     return *cents;
 }
@@ -501,8 +504,8 @@ std::string ReadAll(ByteSource& source) {
             throw BondsFileError("The bonds file " + name +
                                  " cannot be read: it is a folder, or you may not read it");
         default:
-            throw BondsFileError("The bonds file " + name + " cannot be read: " +
-                                 FileIoMessage(code));
+            throw BondsFileError("The bonds file " + name +
+                                 " cannot be read: " + FileIoMessage(code));
     }
 }
 
@@ -670,11 +673,11 @@ std::string BondsSheetText(const BondsSheet& sheet) {
     // The added columns that hold something.
     std::vector<std::size_t> written;
     for (std::size_t column = 0; column < sheet.columns.size(); ++column) {
-        const bool used = column < sheet.fileColumns ||
-                          std::any_of(sheet.rows.begin(), sheet.rows.end(), [&](const auto& row) {
-                              return column < row.cells.size() &&
-                                     !TrimBlanks(row.cells[column]).empty();
-                          });
+        const bool used =
+            column < sheet.fileColumns ||
+            std::any_of(sheet.rows.begin(), sheet.rows.end(), [&](const auto& row) {
+                return column < row.cells.size() && !TrimBlanks(row.cells[column]).empty();
+            });
         if (used) written.push_back(column);
     }
     const auto line = [&](const std::vector<std::string>& cells) {
@@ -697,10 +700,9 @@ std::string BondsFileText(const std::vector<Bond>& bonds) {
     sheet.fileColumns = sheet.columns.size();
     for (const Bond& bond : bonds) {
         const BondFields fields = FieldsOf(bond);
-        sheet.rows.push_back(
-            {{fields.series, fields.denomination, fields.issueDate, fields.serialNumber,
-              fields.form},
-             0});
+        sheet.rows.push_back({{fields.series, fields.denomination, fields.issueDate,
+                               fields.serialNumber, fields.form},
+                              0});
     }
     return BondsSheetText(sheet);
 }

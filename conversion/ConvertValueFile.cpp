@@ -104,10 +104,9 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                              record.issueYear)
                      .second) {
                 throw ConversionFailure("Line " + std::to_string(reader.Line()) +
-                                            " of the value file repeats the values of series " +
-                                            record.seriesText + " issued in " + record.issueYear +
-                                            " for " + record.valueMonth + "/" +
-                                            record.valueYear);
+                                        " of the value file repeats the values of series " +
+                                        record.seriesText + " issued in " + record.issueYear +
+                                        " for " + record.valueMonth + "/" + record.valueYear);
             }
             months = 0;
             for (int month = 1; month <= 12; ++month) {
@@ -213,8 +212,7 @@ PriceListWritten ConvertRowsToFile(ValueSource& rows, const std::string& path,
     return written;
 }
 
-PriceListWritten ConvertValueFileToFile(const std::string& inputPath,
-                                        const std::string& outputPath,
+PriceListWritten ConvertValueFileToFile(const std::string& inputPath, const std::string& outputPath,
                                         std::string_view baseUnitText,
                                         MessageEncoding baseUnitEncoding,
                                         const PriceListFormat& format,

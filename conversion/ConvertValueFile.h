@@ -55,8 +55,7 @@ PriceListWritten ConvertRowsToFile(ValueSource& rows, const std::string& path,
 // The value file or export at `inputPath` (empty: standard input) as the
 // price list ConvertRowsToFile writes: beside the file at `outputPath` and
 // put in its place at the end, so that a failure leaves it as it was.
-PriceListWritten ConvertValueFileToFile(const std::string& inputPath,
-                                        const std::string& outputPath,
+PriceListWritten ConvertValueFileToFile(const std::string& inputPath, const std::string& outputPath,
                                         std::string_view baseUnitText,
                                         MessageEncoding baseUnitEncoding,
                                         const PriceListFormat& format,

@@ -188,11 +188,10 @@ Period LatestPublishable() { return Period::Current().Plus(6); }
 
 void CheckPublishable(Period month) {
     if (month <= LatestPublishable()) return;
-    throw ConversionFailure("These values are of " + month.SlashText() +
-                                ", more than six months after this month (" +
-                                Period::Current().SlashText() +
-                                "): no values of it are published yet",
-                            MessageEncoding::Utf8);
+    throw ConversionFailure(
+        "These values are of " + month.SlashText() + ", more than six months after this month (" +
+            Period::Current().SlashText() + "): no values of it are published yet",
+        MessageEncoding::Utf8);
 }
 
 namespace {

@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,8 +17,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QCompleter>
-#include <QFileInfo>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <atomic>
@@ -25,8 +25,8 @@
 #include "conversion/BondValuation.h"
 #include "conversion/BondsFile.h"
 #include "conversion/ConvertValueFile.h"
-#include "conversion/IntegerText.h"
 #include "conversion/FileLayer.h"
+#include "conversion/IntegerText.h"
 #include "conversion/ReplacementFile.h"
 #include "conversion/SystemText.h"
 #include "download/DownloadPart.h"
@@ -449,8 +449,8 @@ void TBondsForm::ShowTotals() {
         QString text =
             QStringLiteral("Totals for %1: Issue Price %2, Value %3, Interest %4, YTD Interest %5")
                 .arg(asOf ? Text(asOf->SlashText()) : QString(),
-                     Text(DollarsText(totals.totalIssuePrice)), Text(DollarsText(totals.totalValue)),
-                     Text(DollarsText(totals.totalInterest)),
+                     Text(DollarsText(totals.totalIssuePrice)),
+                     Text(DollarsText(totals.totalValue)), Text(DollarsText(totals.totalInterest)),
                      totals.totalYtdInterest ? Text(DollarsText(*totals.totalYtdInterest))
                                              : QStringLiteral("unknown"));
         if (const std::string notPayable = NotPayableText(totals); !notPayable.empty()) {
@@ -529,8 +529,9 @@ bool TBondsForm::ChooseOutput(QFileDialog& dialog, QString& lastPath, QString& p
         if (!ChooseFile(dialog, *this, lastPath, path)) return false;
         const std::string bytes = PathBytes(path);
         if (!bondsPath_.isEmpty() && NameTheSameFile(PathBytes(bondsPath_), bytes)) {
-            throw ConversionFailure(bytes + " is the bonds file open in this window; name another "
-                                            "file",
+            throw ConversionFailure(bytes +
+                                        " is the bonds file open in this window; name another "
+                                        "file",
                                     MessageEncoding::Utf8);
         }
         if (!QFileInfo::exists(path)) return true;

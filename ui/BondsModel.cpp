@@ -30,9 +30,7 @@ QString Dollars(std::int64_t cents) { return Text(DollarsText(cents)); }
 
 }  // namespace
 
-BondsTableModel::BondsTableModel(QObject* parent) : QAbstractTableModel(parent) {
-    SetSheet({});
-}
+BondsTableModel::BondsTableModel(QObject* parent) : QAbstractTableModel(parent) { SetSheet({}); }
 
 void BondsTableModel::SetSheet(BondsSheet sheet) {
     beginResetModel();
@@ -50,11 +48,10 @@ void BondsTableModel::SetSheet(BondsSheet sheet) {
         // A line with another number of fields than line 1 keeps saying so
         // until it is mended.
         if (cells.size() != sheet_.fileColumns) {
-            rows_[row].why = Text("Line " + std::to_string(sheet_.rows[row].line) +
-                                  " of the bonds file has " + std::to_string(cells.size()) +
-                                  (cells.size() == 1 ? " field" : " fields") +
-                                  " where its first line names " +
-                                  std::to_string(sheet_.fileColumns));
+            rows_[row].why =
+                Text("Line " + std::to_string(sheet_.rows[row].line) + " of the bonds file has " +
+                     std::to_string(cells.size()) + (cells.size() == 1 ? " field" : " fields") +
+                     " where its first line names " + std::to_string(sheet_.fileColumns));
         }
         cells.resize(std::max(cells.size(), sheet_.columns.size()));
         if (rows_[row].why.isEmpty()) ReadRow(static_cast<int>(row));
@@ -99,13 +96,15 @@ void BondsTableModel::SetValuation(const Valuation& valuation) {
 }
 
 std::string& BondsTableModel::Cell(int row, int column) {
-    const std::size_t at = *sheet_.known[static_cast<std::size_t>(kFields[static_cast<std::size_t>(column)])];
+    const std::size_t at =
+        *sheet_.known[static_cast<std::size_t>(kFields[static_cast<std::size_t>(column)])];
     return sheet_.rows[static_cast<std::size_t>(row)].cells[at];
 }
 
 const std::string* BondsTableModel::CellOf(int row, int column) const {
     if (column < 0 || column >= kTypedColumns) return nullptr;
-    const std::size_t at = *sheet_.known[static_cast<std::size_t>(kFields[static_cast<std::size_t>(column)])];
+    const std::size_t at =
+        *sheet_.known[static_cast<std::size_t>(kFields[static_cast<std::size_t>(column)])];
     const std::vector<std::string>& cells = sheet_.rows[static_cast<std::size_t>(row)].cells;
     return at < cells.size() ? &cells[at] : nullptr;
 }
@@ -201,18 +200,18 @@ QString BondsTableModel::NoteMeaning(BondNote note) {
 }
 
 QString BondsTableModel::Legend() {
-    return QStringLiteral("Notes: ") + NoteMeaning(BondNote::NotIssued) + QStringLiteral(" \u00B7 ") +
-           NoteMeaning(BondNote::NotEligible) + QStringLiteral(" \u00B7 ") +
-           NoteMeaning(BondNote::Penalty) + QStringLiteral(" \u00B7 ") +
-           NoteMeaning(BondNote::Matured);
+    return QStringLiteral("Notes: ") + NoteMeaning(BondNote::NotIssued) +
+           QStringLiteral(" \u00B7 ") + NoteMeaning(BondNote::NotEligible) +
+           QStringLiteral(" \u00B7 ") + NoteMeaning(BondNote::Penalty) +
+           QStringLiteral(" \u00B7 ") + NoteMeaning(BondNote::Matured);
 }
 
 QVariant BondsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int column = index.column();
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
-    const bool money = column == kIssuePrice || column == kValue || column == kInterest ||
-                       column == kYtdInterest;
+    const bool money =
+        column == kIssuePrice || column == kValue || column == kInterest || column == kYtdInterest;
     if (role == Qt::TextAlignmentRole) {
         return money || column == kDenomination || column == kShares
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)

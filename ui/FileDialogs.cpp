@@ -1,9 +1,9 @@
 // The file dialogs of the application's windows.
 #include "ui/FileDialogs.h"
 
-#include <QFile>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFile>
 #include <QFileDialog>
 #include <QWindow>
 #include <string>

@@ -255,20 +255,29 @@ TEST_F(BondsCli, OutputIsNeverTheBondsTheValuesOrALostList) {
         std::string error;
     };
     const Case cases[] = {
-        {"ReportOverTheBonds", {"--bonds", bonds.string(), "--report", kClassic, bonds.string()},
-         bonds, "OUTPUT " + bonds.string() + " is the bonds file; name another file.\n"},
-        {"ListOverALinkToTheBonds", {"--bonds", bonds.string(), kClassic, link.string()}, bonds,
+        {"ReportOverTheBonds",
+         {"--bonds", bonds.string(), "--report", kClassic, bonds.string()},
+         bonds,
+         "OUTPUT " + bonds.string() + " is the bonds file; name another file.\n"},
+        {"ListOverALinkToTheBonds",
+         {"--bonds", bonds.string(), kClassic, link.string()},
+         bonds,
          "OUTPUT " + link.string() + " is the bonds file; name another file.\n"},
-        {"ListOverAValueFile", {kClassic, values.string()}, values,
+        {"ListOverAValueFile",
+         {kClassic, values.string()},
+         values,
          "OUTPUT " + values.string() +
              " holds redemption values (a value file or an export), which are not replaced; "
              "name another file.\n"},
-        {"ReportOverAnExport", {"--bonds", bonds.string(), "--report", kClassic, json.string()},
+        {"ReportOverAnExport",
+         {"--bonds", bonds.string(), "--report", kClassic, json.string()},
          json,
          "OUTPUT " + json.string() +
              " holds redemption values (a value file or an export), which are not replaced; "
              "name another file.\n"},
-        {"ListOverAnotherBondsFile", {kClassic, otherBonds.string()}, otherBonds,
+        {"ListOverAnotherBondsFile",
+         {kClassic, otherBonds.string()},
+         otherBonds,
          "OUTPUT " + otherBonds.string() +
              " is a bonds file, which is not replaced; name another file.\n"},
     };
@@ -313,8 +322,9 @@ TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
     EXPECT_EQ(both.err, "");  // no warning of a missing December
     const std::string text = ReadFile(report);
     // EE of 01/1999, $100: 4 x 2719 cents in 06/2021, 4 x 2712 in 12/2020.
-    EXPECT_NE(text.find(",EE,paper,100.00,01/1999,50.00,108.76,58.76,0.28,01/2029,,100,06/2021\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(",EE,paper,100.00,01/1999,50.00,108.76,58.76,0.28,01/2029,,100,06/2021\r\n"),
+        std::string::npos)
         << text;
 
     // The price list of both: each file's lines, the same month only once.
@@ -336,7 +346,8 @@ TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
     // A value file that repeats its rows is refused by a held list too.
     const fs::path twice = dir_ / "twice.asc";
     WriteFile(twice, june + june);
-    const Result repeated = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, twice.string(), list.string()});
+    const Result repeated =
+        Run({"--bonds", MARROWICK_EXAMPLE_BONDS, twice.string(), list.string()});
     EXPECT_EQ(repeated.exitCode, 1);
     EXPECT_NE(repeated.err.find(" of the value file repeats the values of series "),
               std::string::npos)
@@ -356,7 +367,8 @@ TEST_F(BondsCli, ABondsFileThatCannotBeReadIsNamed) {
         {empty, "The bonds file holds no bonds: add a line for each bond under its first line.\n"},
     };
     for (const auto& [bonds, message] : cases) {
-        const Result result = Run({"--bonds", bonds.string(), "--report", kClassic, output.string()});
+        const Result result =
+            Run({"--bonds", bonds.string(), "--report", kClassic, output.string()});
         EXPECT_EQ(result.exitCode, 1) << bonds;
         EXPECT_EQ(result.err, message);
     }
@@ -364,8 +376,8 @@ TEST_F(BondsCli, ABondsFileThatCannotBeReadIsNamed) {
                              kClassic, output.string()});
     EXPECT_EQ(zero.err, "Floating point division by zero.\n");
     // Not a table at all: refused at its first line, not read to its end.
-    const Result zeros = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "/dev/zero",
-                              output.string()});
+    const Result zeros =
+        Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "/dev/zero", output.string()});
     EXPECT_EQ(zeros.err,
               "Line 1 of the value file has the series '\\x00', not a capital letter or a "
               "digit.\n");

@@ -259,9 +259,9 @@ TEST(BondReport, WritesARowPerBondAndTheTotals) {
     // Without the December, the year's interest and its total stay empty.
     const BondReport without = MakeBondReport({bonds[0]}, June2021(), Period(2021, 6), 100);
     EXPECT_EQ(without.missingDecember, Period(2020, 12));
-    EXPECT_TRUE(BondReportText(without).ends_with(
-        "01/1999,50.00,108.76,58.76,,01/2029,,100,06/2021\r\n"
-        "Total,,,,,50.00,108.76,58.76,,,,,06/2021\r\n"));
+    EXPECT_TRUE(
+        BondReportText(without).ends_with("01/1999,50.00,108.76,58.76,,01/2029,,100,06/2021\r\n"
+                                          "Total,,,,,50.00,108.76,58.76,,,,,06/2021\r\n"));
     EXPECT_EQ(NotPayableText(without), "");
 }
 
@@ -275,9 +275,12 @@ TEST(BondReport, RefusesABaseUnitOfZeroOrBelow) {
 }
 
 TEST(BondReport, MoneyAsAPersonReadsIt) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "$0.00"},           {5, "$0.05"},         {18400, "$184.00"},
-        {1218400, "$12,184.00"}, {123456789, "$1,234,567.89"}, {-305, "-$3.05"}};
+    const std::pair<std::int64_t, const char*> cases[] = {{0, "$0.00"},
+                                                          {5, "$0.05"},
+                                                          {18400, "$184.00"},
+                                                          {1218400, "$12,184.00"},
+                                                          {123456789, "$1,234,567.89"},
+                                                          {-305, "-$3.05"}};
     for (const auto& [cents, text] : cases) EXPECT_EQ(DollarsText(cents), text) << cents;
 }
 

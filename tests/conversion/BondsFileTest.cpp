@@ -85,11 +85,15 @@ TEST(BondsFile, ReadsTheShapesAnInventoryComesIn) {
          "Series;Denomination;Issue Date;Form;Notes\r\nI;1.234,56;05/2020;electronic;a, b\r\n"
          "EE;\"1.000\";01/1999;;\r\n",
          {"I 123456 electronic 2020-05 '' line 2", "EE 100000 paper 1999-01 '' line 3"}},
-        {"Tabs", "Series\tDenomination\tIssue Date\tSerial Number\nEE\t100\t01/1999\tC1, 2\n",
+        {"Tabs",
+         "Series\tDenomination\tIssue Date\tSerial Number\nEE\t100\t01/1999\tC1, 2\n",
          {"EE 10000 paper 1999-01 'C1, 2' line 2"}},
         {"Windows1252InAPassedOverColumn",
-         "Series,Denomination,Issue Date,Owner,Serial Number\nEE,100,01/1999,Ren\xe9" "e,\x80" "1\n",
-         {"EE 10000 paper 1999-01 '\xE2\x82\xAC" "1' line 2"}},
+         "Series,Denomination,Issue Date,Owner,Serial Number\nEE,100,01/1999,Ren\xe9"
+         "e,\x80"
+         "1\n",
+         {"EE 10000 paper 1999-01 '\xE2\x82\xAC"
+          "1' line 2"}},
         {"Utf16WithItsByteOrderMark",
          Utf16(u"Series,Denomination,Issue Date,Owner\nEE,100,01/1999,Ren\u00e9e\n"),
          {"EE 10000 paper 1999-01 '' line 2"}},
@@ -191,10 +195,14 @@ TEST(BondsFile, NamesTheLineAndTheFieldOfEachMistake) {
          "Line 2 of the bonds file: 'C1\xC2\x85' in Serial Number holds a control character"},
         {line2("EE,100,01/1999,C1\xE2\x80\xA8,"),
          "Line 2 of the bonds file: 'C1\xE2\x80\xA8' in Serial Number holds a control character"},
-        {line2("EE,100,01/1999,\xE2\x80\xAE" "C1,"),
-         "Line 2 of the bonds file: '\xE2\x80\xAE" "C1' in Serial Number holds a control character"},
-        {line2("EE,100,01/1999,\xE2\x81\xA6" "C1,"),
-         "Line 2 of the bonds file: '\xE2\x81\xA6" "C1' in Serial Number holds a control character"},
+        {line2("EE,100,01/1999,\xE2\x80\xAE"
+               "C1,"),
+         "Line 2 of the bonds file: '\xE2\x80\xAE"
+         "C1' in Serial Number holds a control character"},
+        {line2("EE,100,01/1999,\xE2\x81\xA6"
+               "C1,"),
+         "Line 2 of the bonds file: '\xE2\x81\xA6"
+         "C1' in Serial Number holds a control character"},
         {line2(",100,01/1999,,"), "Line 2 of the bonds file has no Series"},
         {line2("EE,,01/1999,,"), "Line 2 of the bonds file has no Denomination"},
         {line2("EE,100,,,"), "Line 2 of the bonds file has no Issue Date"},

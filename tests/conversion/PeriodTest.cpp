@@ -39,16 +39,16 @@ TEST(Period, ReadsYearDashMonthOnly) {
 // The shapes spreadsheets save a month or a date in; a date gives its month.
 TEST(Period, ReadsTheMonthOfAWrittenMonthOrDate) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {"2003-06", "2003-06"},     {"06/2003", "2003-06"},     {"6/2003", "2003-06"},
-        {"6/1/2003", "2003-06"},    {"06/01/2003", "2003-06"},  {"6/30/2003", "2003-06"},
-        {"2/29/2004", "2004-02"},   {"2003-06-01", "2003-06"},  {"Jun-03", "2003-06"},
-        {"Jun 2003", "2003-06"},    {"June 2003", "2003-06"},   {"jun-1962", "1962-06"},
-        {"SEPTEMBER 41", "1941-09"}, {"Dec-40", "2040-12"},     {"01/99", "1999-01"},
-        {"6/1/03", "2003-06"},      {"01.06.2003", std::nullopt}, {"2/29/2003", std::nullopt},
-        {"6/31/2003", std::nullopt}, {"13/1/2003", std::nullopt}, {"6/0/2003", std::nullopt},
+        {"2003-06", "2003-06"},      {"06/2003", "2003-06"},       {"6/2003", "2003-06"},
+        {"6/1/2003", "2003-06"},     {"06/01/2003", "2003-06"},    {"6/30/2003", "2003-06"},
+        {"2/29/2004", "2004-02"},    {"2003-06-01", "2003-06"},    {"Jun-03", "2003-06"},
+        {"Jun 2003", "2003-06"},     {"June 2003", "2003-06"},     {"jun-1962", "1962-06"},
+        {"SEPTEMBER 41", "1941-09"}, {"Dec-40", "2040-12"},        {"01/99", "1999-01"},
+        {"6/1/03", "2003-06"},       {"01.06.2003", std::nullopt}, {"2/29/2003", std::nullopt},
+        {"6/31/2003", std::nullopt}, {"13/1/2003", std::nullopt},  {"6/0/2003", std::nullopt},
         {"2003-6-01", std::nullopt}, {"2003-06-32", std::nullopt}, {"Ju 2003", std::nullopt},
-        {"Juni 2003", std::nullopt}, {"Jun 203", std::nullopt},  {"6/2003/1", std::nullopt},
-        {"/2003", std::nullopt},    {"2003", std::nullopt},     {"", std::nullopt},
+        {"Juni 2003", std::nullopt}, {"Jun 203", std::nullopt},    {"6/2003/1", std::nullopt},
+        {"/2003", std::nullopt},     {"2003", std::nullopt},       {"", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const std::optional<Period> period = Period::ParseWritten(text);

@@ -171,7 +171,8 @@ LocalApiServer::LocalApiServer(Transport transport)
             const bool newestFirst = request.get_param_value("sort") == "-redemp_period";
             if (fault == Fault::FarNewest) newest = "2099-12";
             if (fault == Fault::LaterOldest) {
-                const int number = std::stoi(oldest.substr(0, 4)) * 12 + std::stoi(oldest.substr(5)) + 1;
+                const int number =
+                    std::stoi(oldest.substr(0, 4)) * 12 + std::stoi(oldest.substr(5)) + 1;
                 const std::string month = std::to_string(number % 12 + 1);
                 oldest = std::to_string(number / 12) + (month.size() == 1 ? "-0" : "-") + month;
             }

@@ -2,17 +2,17 @@
 // it: its files are the command line's, byte for byte.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QAbstractItemView>
-#include <QPointer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <filesystem>
@@ -193,10 +193,12 @@ TEST_F(BondsWindowTest, EditsAddsAndRemovesBondsAndSaysWhatIsWrongInTheRow) {
     SeenBox box;
     ModalScript refused({ReadBox(box)});
     Click(window, window.SaveButton);
-    EXPECT_EQ(box.text,
-              QStringLiteral("Row 4 is not a bond: '13/1980' in Issue Date is not a month: "
-                            "MM/YYYY, YYYY-MM, a date such as 6/1/2003 or 2003-06-01, or Jun 2003. Mend it or "
-                            "remove it first."));
+    EXPECT_EQ(
+        box.text,
+        QStringLiteral(
+            "Row 4 is not a bond: '13/1980' in Issue Date is not a month: "
+            "MM/YYYY, YYYY-MM, a date such as 6/1/2003 or 2003-06-01, or Jun 2003. Mend it or "
+            "remove it first."));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
 }
 
@@ -277,18 +279,16 @@ TEST_F(BondsWindowTest, SavingKeepsEveryColumnOfTheFile) {
     Type(window, 1, TBondsForm::kSeries, QStringLiteral("EE"));
     EXPECT_EQ(Cell(window, 1, TBondsForm::kValue), QStringLiteral("$54.50"));
     Click(window, window.SaveButton);
-    EXPECT_EQ(ReadFile(Path("bonds.csv")),
-              QByteArray("Owner;Series;Denomination;Issue Date;Notes\n"
-                         "Ann;EE;100;6/1/2003;in the safe\n"
-                         "Bob;EE;50;01/1999;\"a; b\"\n"
-                         "Cy;I;1.000;Jun 2003;\n"));
+    EXPECT_EQ(ReadFile(Path("bonds.csv")), QByteArray("Owner;Series;Denomination;Issue Date;Notes\n"
+                                                      "Ann;EE;100;6/1/2003;in the safe\n"
+                                                      "Bob;EE;50;01/1999;\"a; b\"\n"
+                                                      "Cy;I;1.000;Jun 2003;\n"));
     // A bond added has the other columns empty.
     Click(window, window.AddButton);
     Click(window, window.SaveButton);
     const QByteArray saved = ReadFile(Path("bonds.csv"));
-    EXPECT_TRUE(saved.endsWith(";EE;100;" +
-                               QByteArray::fromStdString(Period::Current().Previous().SlashText()) +
-                               ";\n"))
+    EXPECT_TRUE(saved.endsWith(
+        ";EE;100;" + QByteArray::fromStdString(Period::Current().Previous().SlashText()) + ";\n"))
         << saved.toStdString();
 }
 
@@ -300,7 +300,8 @@ TEST_F(BondsWindowTest, AnEditRevaluesItsRowAlone) {
     Type(window, 0, TBondsForm::kDenomination, QStringLiteral("110"));
     EXPECT_EQ(Cell(window, 0, TBondsForm::kValue), QString());
     EXPECT_EQ(Cell(window, 0, TBondsForm::kInterest), QString());
-    EXPECT_TRUE(Cell(window, 0, TBondsForm::kNote).startsWith(QStringLiteral("'110' in Denomination")));
+    EXPECT_TRUE(
+        Cell(window, 0, TBondsForm::kNote).startsWith(QStringLiteral("'110' in Denomination")));
     EXPECT_EQ(Cell(window, 1, TBondsForm::kValue), second);
     EXPECT_TRUE(window.Totals->text().contains(QStringLiteral("a bond cannot be valued")) ||
                 window.Totals->text().startsWith(QStringLiteral("Totals")));
@@ -380,8 +381,7 @@ TEST_F(BondsWindowTest, ASecondValuesFileAddsItsMonths) {
         ModalScript load({ChooseFile(Path("december.asc"))});
         Click(window, window.ValuesButton);
     }
-    EXPECT_EQ(window.MonthsLoaded->text(),
-              QStringLiteral("Loaded: 12/2020, 06/2021 to 11/2021"));
+    EXPECT_EQ(window.MonthsLoaded->text(), QStringLiteral("Loaded: 12/2020, 06/2021 to 11/2021"));
     EXPECT_EQ(window.AsOfMonth->count(), 7);
     window.AsOfMonth->setCurrentIndex(window.AsOfMonth->findText(QStringLiteral("2021-06")));
     // EE of 01/1999 at the same value in both months: no interest this year.
@@ -398,7 +398,8 @@ TEST_F(BondsWindowTest, AFileThatIsNoRegularFileIsRefused) {
     ModalScript open({ChooseFile(fifo), ReadBox(box)});
     Click(window, window.OpenButton);
     EXPECT_TRUE(open.AllStepsRun());
-    EXPECT_TRUE(box.text.endsWith(QStringLiteral("is not a file that can be read as a bonds file.")))
+    EXPECT_TRUE(
+        box.text.endsWith(QStringLiteral("is not a file that can be read as a bonds file.")))
         << box.text.toStdString();
 }
 #endif
