@@ -31,21 +31,27 @@ void ValueTable::Add(const RedemptionRecord& record, std::size_t line) {
     CheckPublishable(month);
     const int issueYear = Digits(record.issueYear);
     Row row;
+    row.key = KeyOf(record.seriesLetter, issueYear);
     for (std::size_t k = 0; k < 12; ++k) {
-        row[k].kind = record.monthKinds[k];
-        if (row[k].kind != MonthValueKind::Value) continue;
-        row[k].cents = ParseIntegerText(record.monthValues[k]);
-        if (row[k].cents < 0) {
+        if (record.monthKinds[k] != MonthValueKind::Value) {
+            row.cents[k] = record.monthKinds[k] == MonthValueKind::NoPay ? kNoPay : kBlank;
+            continue;
+        }
+        row.cents[k] = ParseIntegerText(record.monthValues[k]);
+        if (row.cents[k] < 0) {
             throw ConversionFailure("Line " + std::to_string(line) + " of the value file holds '" +
                                     record.monthValues[k] + "', a value below zero");
         }
     }
-    const auto [place, added] = months_[month].try_emplace({record.seriesLetter, issueYear}, row);
-    if (!added) {
+    std::vector<Row>& rows = months_[month];
+    const auto place = std::lower_bound(rows.begin(), rows.end(), row.key,
+                                        [](const Row& held, std::uint32_t key) { return held.key < key; });
+    if (place != rows.end() && place->key == row.key) {
         throw ConversionFailure(
             "Line " + std::to_string(line) + " of the value file repeats the values of series " +
             record.seriesText + " issued in " + record.issueYear + " for " + month.SlashText());
     }
+    rows.insert(place, row);
 }
 
 std::optional<Period> ValueTable::Newest() const {
@@ -64,9 +70,15 @@ std::vector<Period> ValueTable::MonthsHeld() const {
 std::optional<UnitValue> ValueTable::Value(Period month, char letter, Period issue) const {
     const auto rows = months_.find(month);
     if (rows == months_.end()) return std::nullopt;
-    const auto row = rows->second.find({letter, issue.Year()});
-    if (row == rows->second.end()) return std::nullopt;
-    return row->second[static_cast<std::size_t>(issue.Month() - 1)];
+    const std::uint32_t key = KeyOf(letter, issue.Year());
+    const std::vector<Row>& held = rows->second;
+    const auto row = std::lower_bound(held.begin(), held.end(), key,
+                                      [](const Row& r, std::uint32_t k) { return r.key < k; });
+    if (row == held.end() || row->key != key) return std::nullopt;
+    const std::int32_t cents = row->cents[static_cast<std::size_t>(issue.Month() - 1)];
+    if (cents == kNoPay) return UnitValue{MonthValueKind::NoPay, 0};
+    if (cents == kBlank) return UnitValue{MonthValueKind::Blank, 0};
+    return UnitValue{MonthValueKind::Value, cents};
 }
 
 void ValueTable::AddMonthsOf(ValueTable other, const std::string& otherName) {

@@ -60,8 +60,21 @@ class ValueTable {
     std::vector<Period> MonthsHeld() const;
 
   private:
-    using Row = std::array<UnitValue, 12>;
-    std::map<Period, std::map<std::pair<char, int>, Row>> months_;
+    // A row packed into 52 bytes: its series letter and issue year, and
+    // each month's cents, or kNoPay or kBlank; a month's rows sorted by key,
+    // so that a whole history is held in less than the text it came from.
+    static constexpr std::int32_t kNoPay = -1;
+    static constexpr std::int32_t kBlank = -2;
+    struct Row {
+        std::uint32_t key = 0;  // letter << 16 | issue year
+        std::array<std::int32_t, 12> cents{};
+        bool operator==(const Row&) const = default;
+    };
+    static constexpr std::uint32_t KeyOf(char letter, int issueYear) noexcept {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(letter)) << 16 |
+               static_cast<std::uint32_t>(issueYear);
+    }
+    std::map<Period, std::vector<Row>> months_;
 };
 
 // The months a valuation in `asOf` reads: `asOf` and the December before it.

@@ -409,6 +409,17 @@ TEST_F(BondsCli, TheDocumentsGiveTheBondsOptionsAndTheReportsColumns) {
         EXPECT_NE(text.find("Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,"),
                   std::string::npos)
             << name << " does not give the report's columns";
+        EXPECT_NE(text.find("Value Month"), std::string::npos) << name;
+    }
+    // What the package says of itself names My bonds and its report.
+    const fs::path source(MARROWICK_SOURCE_DIR);
+    EXPECT_NE(manPage.substr(0, manPage.find(".SH SYNOPSIS")).find("report of your bonds"),
+              std::string::npos);
+    for (const char* file :
+         {"packaging/org.marrowick.Marrowick.metainfo.xml", "packaging/CMakeLists.txt"}) {
+        const std::string text = ReadFile(source / file);
+        EXPECT_NE(text.find("My bonds"), std::string::npos) << file;
+        EXPECT_NE(text.find("report of"), std::string::npos) << file;
     }
 }
 
