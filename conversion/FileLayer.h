@@ -55,7 +55,8 @@ constexpr int HostNumber(int code) noexcept {
     return code >= kUnmappedHostError ? code & ~kUnmappedHostError : code;
 }
 
-// Whether a code says the disk (or the user's quota) is full.
+// Whether a code, marked or not (FileIoError::Code() is not), says the disk
+// or the user's quota is full.
 bool IsDiskFull(int code);
 
 // The file system of the machine the program runs on.

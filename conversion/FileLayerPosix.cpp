@@ -285,7 +285,8 @@ int CreateBeside(const std::string& path, std::string& temporaryPath, FileHandle
 }
 
 bool IsDiskFull(int code) {
-    return code == UnmappedHostError(ENOSPC) || code == UnmappedHostError(EDQUOT);
+    const int number = HostNumber(code);
+    return number == ENOSPC || number == EDQUOT;
 }
 
 // Forces what the host holds of the file or folder at `path` onto the disk.

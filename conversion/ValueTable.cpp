@@ -44,8 +44,9 @@ void ValueTable::Add(const RedemptionRecord& record, std::size_t line) {
         }
     }
     std::vector<Row>& rows = months_[month];
-    const auto place = std::lower_bound(rows.begin(), rows.end(), row.key,
-                                        [](const Row& held, std::uint32_t key) { return held.key < key; });
+    const auto place =
+        std::lower_bound(rows.begin(), rows.end(), row.key,
+                         [](const Row& held, std::uint32_t key) { return held.key < key; });
     if (place != rows.end() && place->key == row.key) {
         throw ConversionFailure(
             "Line " + std::to_string(line) + " of the value file repeats the values of series " +

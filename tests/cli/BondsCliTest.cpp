@@ -343,6 +343,16 @@ TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
     EXPECT_EQ(refused.err, "The values of 06/2021 differ between " + std::string(kClassic) +
                                " and " + changed.string() + "; give each month once.\n");
 
+    // Values of a month the Treasury cannot have published yet.
+    const fs::path future = dir_ / "future.asc";
+    WriteFile(future, AsOfMonth(june, "423105"));
+    const Result far =
+        Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", future.string(), report.string()});
+    EXPECT_EQ(far.exitCode, 1);
+    EXPECT_EQ(far.err, "These values are of 05/4231, more than six months after this month (" +
+                           marrowick::Period::Current().SlashText() +
+                           "): no values of it are published yet.\n");
+
     // A value file that repeats its rows is refused by a held list too.
     const fs::path twice = dir_ / "twice.asc";
     WriteFile(twice, june + june);

@@ -116,5 +116,19 @@ TEST_F(HostFileSystem, OnlyRegularFilesAreReplaced) {
 #endif
 }
 
+#ifdef __linux__
+// A full disk is told from other failures, so that a message can say so.
+TEST_F(HostFileSystem, AFullDiskIsToldApart) {
+    try {
+        WriteWholeFile("/dev/full", "bytes");
+        FAIL() << "a write to /dev/full succeeded";
+    } catch (const FileIoError& failure) {
+        EXPECT_TRUE(IsDiskFull(failure.Code())) << failure.Message();
+    }
+    EXPECT_FALSE(IsDiskFull(5));
+    EXPECT_FALSE(IsDiskFull(2));
+}
+#endif
+
 }  // namespace
 }  // namespace marrowick

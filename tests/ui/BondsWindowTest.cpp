@@ -274,6 +274,10 @@ TEST_F(BondsWindowTest, SavingKeepsEveryColumnOfTheFile) {
     EXPECT_EQ(Cell(window, 2, TBondsForm::kValue), QStringLiteral("$1,834.00"));
     EXPECT_EQ(window.Rows->index(2, TBondsForm::kValue).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
+    // The notes explained: under the table, and on each note.
+    for (const char* code : {"NI:", "NE:", "P5:", "MA:"}) {
+        EXPECT_TRUE(window.Legend->text().contains(QLatin1String(code))) << code;
+    }
 
     // Mended in the window, and saved: only the mended field differs.
     Type(window, 1, TBondsForm::kSeries, QStringLiteral("EE"));
