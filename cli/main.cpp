@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "bonds/BondReport.h"
+#include "bonds/BondsFile.h"
+#include "bonds/ValueTable.h"
 #include "cli/ConsoleText.h"
-#include "conversion/BondReport.h"
-#include "conversion/BondsFile.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/IntegerText.h"
 #include "conversion/PriceListFormat.h"
 #include "conversion/ReplacementFile.h"
 #include "conversion/SystemText.h"
-#include "conversion/ValueTable.h"
 
 #ifdef MARROWICK_HAS_FETCH
 #include <atomic>

@@ -14,6 +14,7 @@
 #include "conversion/PriceLines.h"
 #include "conversion/PriceListWriter.h"
 #include "conversion/ReplacementFile.h"
+#include "conversion/SeriesTable.h"
 #include "conversion/ValueFileReader.h"
 
 namespace marrowick {
@@ -92,7 +93,9 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
             std::optional<std::int32_t> issuePrice;
             if (record.monthKinds[k] == MonthValueKind::NoPay &&
                 selection.noPay == NoPayPricing::IssuePrice) {
-                issuePrice = UnitIssuePriceCents(record.seriesLetter);
+                if (const SeriesRow* row = RowOfTableLetter(record.seriesLetter)) {
+                    issuePrice = row->issuePricePer25;
+                }
             }
             monthPrices[k] = PriceText(
                 *baseUnit, issuePrice ? *issuePrice : ParseIntegerText(value), priceBuffers[k]);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/ByteSource.h"
 #include "conversion/Failures.h"
@@ -13,6 +14,13 @@
 #include "conversion/PriceListSelection.h"
 
 namespace marrowick {
+
+// What a run wrote: its price lines, and the held symbols it met in none of
+// them (the values lack them), in their order.
+struct PriceListWritten {
+    std::uint64_t lines = 0;
+    std::vector<std::string> heldMissing;
+};
 
 // Converts the redemption value file at `inputPath` into the price list file
 // at `outputPath`, pricing with `baseUnitText` exactly as the user typed it,

@@ -32,6 +32,9 @@ class Period {
         "MM/YYYY, YYYY-MM, a date such as 6/1/2003 or 2003-06-01, or Jun 2003";
     // The month it is now, by the system's clock (UTC).
     static Period Current();
+    // The newest month published values may be of: six months after the
+    // current one (the Treasury publishes six ahead).
+    static Period LatestPublishable() { return Current().Plus(6); }
     // The period of a number that Number() gave.
     static constexpr Period FromNumber(int number) noexcept { return Period(number); }
 

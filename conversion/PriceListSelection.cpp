@@ -3,12 +3,6 @@
 
 namespace marrowick {
 
-std::set<std::string> HeldSymbols(const std::vector<Bond>& bonds) {
-    std::set<std::string> symbols;
-    for (const Bond& bond : bonds) symbols.insert(BondSymbol(bond));
-    return symbols;
-}
-
 std::string HeldMissingWarning(const std::vector<std::string>& missing) {
     std::string text = "the values hold no price for ";
     for (std::size_t i = 0; i < missing.size(); ++i) {

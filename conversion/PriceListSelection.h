@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/Bonds.h"
-
 namespace marrowick {
+
+// How a price list and a report price a month that the table marks NO PAY
+// (a bond in its first months): 0, as the table says, or the issue price.
+enum class NoPayPricing { Zero, IssuePrice };
 
 struct PriceListSelection {
     // Only the lines of these symbols (issue year, month and series text:
@@ -18,16 +20,6 @@ struct PriceListSelection {
     std::optional<std::set<std::string>> held;
     // How a month the table marks NO PAY is priced.
     NoPayPricing noPay = NoPayPricing::Zero;
-};
-
-// The symbols of `bonds`, each once.
-std::set<std::string> HeldSymbols(const std::vector<Bond>& bonds);
-
-// What a run wrote: its price lines, and the held symbols it met in none of
-// them (the values lack them), in their order.
-struct PriceListWritten {
-    std::uint64_t lines = 0;
-    std::vector<std::string> heldMissing;
 };
 
 // What a front end says of held symbols the values lack.

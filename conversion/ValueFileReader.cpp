@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "conversion/SeriesTable.h"
+
 namespace marrowick {
 
 bool ValueFileReader::Peek(char& byte) {
@@ -109,8 +111,9 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
         return;
     }
     blankRow_ = false;
-    if (record.seriesLetter == 'N') {
-        record.seriesText = "EE";
+    // A symbol names the series as a bond does ("EE" for the tables' N).
+    if (const SeriesRow* row = RowOfTableLetter(record.seriesLetter)) {
+        record.seriesText = row->symbolText;
     } else {
         record.seriesText.assign(1, record.seriesLetter);
     }

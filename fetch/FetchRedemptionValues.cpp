@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "conversion/JsonExportReader.h"
-#include "conversion/ValueTable.h"
 #include "download/DownloadInterface.h"
 #include "fetch/FetchError.h"
 
@@ -286,7 +285,7 @@ Period NewestRedemptionPeriod(HttpSession& session) {
     const Period newest = EndPeriod(session, "-redemp_period");
     // The Treasury publishes six months ahead: a month after that is no
     // month of its data.
-    if (newest > LatestPublishable()) {
+    if (newest > Period::LatestPublishable()) {
         throw FetchError("The server says it publishes values of " + newest.Text() +
                          ", more than six months after this month (" + Period::Current().Text() +
                          "); it is not the Treasury's data");
@@ -306,7 +305,7 @@ FetchedValues FetchRedemptionValues(const PeriodRange& range, HttpSession& sessi
         FetchedValues values = FetchPages(range.first, range.last, range, session);
         // What no honest server sends: values of a month the Treasury has
         // not published yet.
-        if (*range.first > LatestPublishable()) {
+        if (*range.first > Period::LatestPublishable()) {
             throw FetchError("The server sent values for " + range.Text() +
                              ", more than six months after this month (" +
                              Period::Current().Text() + "); it is not the Treasury's data");

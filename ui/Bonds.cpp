@@ -21,9 +21,9 @@
 #include <QVBoxLayout>
 #include <atomic>
 
-#include "conversion/BondReport.h"
-#include "conversion/BondValuation.h"
-#include "conversion/BondsFile.h"
+#include "bonds/BondReport.h"
+#include "bonds/BondValuation.h"
+#include "bonds/BondsFile.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/FileLayer.h"
 #include "conversion/IntegerText.h"

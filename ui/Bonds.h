@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/Bonds.h"
+#include "bonds/Bonds.h"
+#include "bonds/ValueTable.h"
 #include "conversion/Period.h"
 #include "conversion/PriceListFormat.h"
-#include "conversion/ValueTable.h"
 #include "ui/BondsModel.h"
 
 class QCheckBox;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion/BondReport.h"
-#include "conversion/BondValuation.h"
-#include "conversion/Bonds.h"
-#include "conversion/BondsFile.h"
+#include "bonds/BondReport.h"
+#include "bonds/BondValuation.h"
+#include "bonds/Bonds.h"
+#include "bonds/BondsFile.h"
+#include "bonds/ValueTable.h"
 #include "conversion/Period.h"
-#include "conversion/ValueTable.h"
 
 namespace marrowick {
 

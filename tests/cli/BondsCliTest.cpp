@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "conversion/BondReport.h"
-#include "conversion/BondsFile.h"
+#include "bonds/BondReport.h"
+#include "bonds/BondsFile.h"
+#include "bonds/ValueTable.h"
 #include "conversion/ConvertValueFile.h"
 #include "conversion/PriceListFormat.h"
-#include "conversion/ValueTable.h"
 #include "tests/support/CommandLine.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchFolder.h"
@@ -240,8 +241,10 @@ TEST_F(BondsCli, OutputIsNeverTheBondsTheValuesOrALostList) {
     const fs::path bonds = dir_ / "bonds.csv";
     const std::string bondsText = ReadFile(MARROWICK_EXAMPLE_BONDS);
     WriteFile(bonds, bondsText);
+    // Wine makes no symbolic links; the link's case is then left out.
     const fs::path link = dir_ / "link.csv";
-    fs::create_symlink(bonds, link);
+    std::error_code linkError;
+    fs::create_symlink(bonds, link, linkError);
     const fs::path values = dir_ / "values.asc";
     WriteFile(values, ReadFile(kClassic));
     const fs::path otherBonds = dir_ / "other-bonds.csv";
@@ -254,15 +257,11 @@ TEST_F(BondsCli, OutputIsNeverTheBondsTheValuesOrALostList) {
         fs::path kept;
         std::string error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"ReportOverTheBonds",
          {"--bonds", bonds.string(), "--report", kClassic, bonds.string()},
          bonds,
          "OUTPUT " + bonds.string() + " is the bonds file; name another file.\n"},
-        {"ListOverALinkToTheBonds",
-         {"--bonds", bonds.string(), kClassic, link.string()},
-         bonds,
-         "OUTPUT " + link.string() + " is the bonds file; name another file.\n"},
         {"ListOverAValueFile",
          {kClassic, values.string()},
          values,
@@ -281,6 +280,12 @@ TEST_F(BondsCli, OutputIsNeverTheBondsTheValuesOrALostList) {
          "OUTPUT " + otherBonds.string() +
              " is a bonds file, which is not replaced; name another file.\n"},
     };
+    if (!linkError) {
+        cases.push_back({"ListOverALinkToTheBonds",
+                         {"--bonds", bonds.string(), kClassic, link.string()},
+                         bonds,
+                         "OUTPUT " + link.string() + " is the bonds file; name another file.\n"});
+    }
     for (const Case& c : cases) {
         const std::string before = ReadFile(c.kept);
         const Result result = Run(c.arguments);

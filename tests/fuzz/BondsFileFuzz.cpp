@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/BondsFile.h"
+#include "bonds/BondsFile.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/MemoryFileSystem.h"
 

@@ -22,8 +22,13 @@ class FlushBeforeRename : public marrowick::test::ScratchFolderTest {
     // The fsync and rename calls of a run, in order, one a line.
     std::vector<std::string> Calls(const std::vector<std::string>& arguments) {
         const fs::path log = dir_ / "calls";
-        std::vector<std::string> traced = {"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-                                           "-o", log.string(), MARROWICK_CONVERT};
+        std::vector<std::string> traced = {"-f",
+                                           "-qq",
+                                           "-e",
+                                           "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                           "-o",
+                                           log.string(),
+                                           MARROWICK_CONVERT};
         traced.insert(traced.end(), arguments.begin(), arguments.end());
         EXPECT_EQ(marrowick::test::RunProgram("strace", traced, {.error = dir_ / "stderr"}), 0)
             << marrowick::test::ReadFile(dir_ / "stderr");

@@ -1,7 +1,7 @@
 // The report of a user's bonds in one month.
-#include "conversion/BondReport.h"
+#include "bonds/BondReport.h"
 
-#include "conversion/BondsFile.h"
+#include "bonds/BondsFile.h"
 #include "conversion/Failures.h"
 
 namespace marrowick {

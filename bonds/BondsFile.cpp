@@ -1,5 +1,5 @@
 // Reading and writing the bonds file.
-#include "conversion/BondsFile.h"
+#include "bonds/BondsFile.h"
 
 #include <algorithm>
 #include <array>
@@ -336,11 +336,10 @@ class Line {
 BondSeries ReadSeries(const Line& line) {
     const std::string_view text = line.Field(BondColumn::Series);
     if (text.empty()) line.Missing(BondColumn::Series);
-    for (const auto& [name, series] :
-         {std::pair{"E", BondSeries::E}, std::pair{"EE", BondSeries::EE},
-          std::pair{"I", BondSeries::I}, std::pair{"S", BondSeries::S},
-          std::pair{"SN", BondSeries::S}}) {
-        if (SameIgnoringCase(text, name)) return series;
+    for (const SeriesRow& row : kSeriesTable) {
+        if (SameIgnoringCase(text, row.name) ||
+            (!row.alias.empty() && SameIgnoringCase(text, row.alias)))
+            return row.series;
     }
     line.Refuse(BondColumn::Series, "is not a series: E, EE, I or S");
 }
@@ -351,7 +350,7 @@ BondForm ReadForm(const Line& line, BondSeries series) {
     if (!SameIgnoringCase(text, "electronic")) {
         line.Refuse(BondColumn::Form, "is not paper or electronic");
     }
-    if (series == BondSeries::E || series == BondSeries::S) {
+    if (!RowOf(series).electronic) {
         line.Refuse(BondColumn::Form, "is not a form of a series " +
                                           std::string(SeriesName(series)) +
                                           " bond: only EE and I bonds are electronic");
@@ -403,15 +402,18 @@ std::int64_t ReadDenomination(const Line& line, BondSeries series, BondForm form
         }
         return *cents;
     }
-    const std::int64_t most = series == BondSeries::S ? 10000 : 1000000;
+    const SeriesRow& row = RowOf(series);
+    const std::int64_t most = std::int64_t{row.largestPaperDollars} * 100;
     const bool soldSo = cents && *cents % 100 == 0 && *cents > 0 && *cents <= most &&
-                        (*cents % 2500 == 0 || (series == BondSeries::E && *cents == 1000));
+                        (*cents % 2500 == 0 ||
+                         (row.otherPaperDollars != 0 && *cents == row.otherPaperDollars * 100));
     if (!soldSo) {
-        line.Refuse(BondColumn::Denomination, "is not the face value of a paper " + name +
-                                                  " bond: whole dollars, a multiple of 25" +
-                                                  (series == BondSeries::E ? " (or 10)" : "") +
-                                                  " up to " +
-                                                  (series == BondSeries::S ? "100" : "10000"));
+        line.Refuse(
+            BondColumn::Denomination,
+            "is not the face value of a paper " + name + " bond: whole dollars, a multiple of 25" +
+                (row.otherPaperDollars != 0 ? " (or " + std::to_string(row.otherPaperDollars) + ")"
+                                            : std::string()) +
+                " up to " + std::to_string(row.largestPaperDollars));
     }
     return *cents;
 }

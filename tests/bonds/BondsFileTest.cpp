@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/BondsFile.h"
+#include "bonds/BondsFile.h"
 #include "tests/support/MemoryFileSystem.h"
 
 namespace marrowick {

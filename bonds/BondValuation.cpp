@@ -1,5 +1,5 @@
 // What one bond is worth in a month.
-#include "conversion/BondValuation.h"
+#include "bonds/BondValuation.h"
 
 namespace marrowick {
 namespace {
@@ -11,7 +11,7 @@ std::int64_t RoundedQuotient(std::int64_t n, std::int64_t d) { return (2 * n + d
 std::int64_t Scaled(const Bond& bond, std::int64_t cents) {
     if (bond.form == BondForm::Paper) return RoundedQuotient(bond.denominationCents * cents, 2500);
     // $100 paid is 4 units of an I bond's table, 8 of an EE bond's.
-    const std::int64_t unitsPerHundred = bond.series == BondSeries::EE ? 8 : 4;
+    const std::int64_t unitsPerHundred = RowOf(bond.series).electronicUnitsPerHundred;
     return RoundedQuotient(bond.denominationCents * unitsPerHundred * cents, 10000);
 }
 
@@ -85,11 +85,9 @@ BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std:
         result.ytdInterest = result.value - start;
     }
 
-    const bool penaltyYears = bond.series == BondSeries::I ||
-                              (bond.series == BondSeries::EE && bond.issue >= Period(1997, 5));
     if (asOf >= result.finalMaturity) {
         result.note = BondNote::Matured;
-    } else if (penaltyYears && asOf < bond.issue.Plus(60)) {
+    } else if (HasPenaltyYears(bond) && asOf < bond.issue.Plus(60)) {
         result.note = BondNote::Penalty;
     }
     return result;

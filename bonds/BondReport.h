@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/BondValuation.h"
-#include "conversion/Bonds.h"
+#include "bonds/BondValuation.h"
+#include "bonds/Bonds.h"
+#include "bonds/ValueTable.h"
 #include "conversion/Period.h"
-#include "conversion/ValueTable.h"
 
 namespace marrowick {
 

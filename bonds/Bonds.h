@@ -4,16 +4,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/Period.h"
+#include "conversion/SeriesTable.h"
 
 namespace marrowick {
-
-// The series a bond file names: E, EE, I and the savings notes ("Freedom
-// Shares"), S.
-enum class BondSeries { E, EE, I, S };
 
 // A paper bond has a face value; an electronic one (EE and I only) the amount
 // paid, to the cent.
@@ -35,8 +34,6 @@ struct Bond {
 std::string_view SeriesName(BondSeries series);
 // The series' letter in the value tables: E, N (EE), I, S.
 char SeriesLetter(BondSeries series);
-// The series of a letter of the tables; nothing for another.
-std::optional<BondSeries> SeriesOfLetter(char letter);
 
 // The symbol of the bond's issue month in a price list: "199901EE".
 std::string BondSymbol(const Bond& bond);
@@ -46,17 +43,17 @@ std::string BondSymbol(const Bond& bond);
 Period FirstIssue(BondSeries series);
 std::optional<Period> LastIssue(BondSeries series);
 
-// The month the bond stops earning: its issue month plus 40 years for E bonds
-// issued from May 1941 to November 1965, plus 30 years for every other.
+// The month the bond stops earning: its issue month plus its series' years
+// (40 for E bonds issued from May 1941 to November 1965, 30 for every other).
 Period FinalMaturity(const Bond& bond);
+
+// Whether the bond, younger than five years, loses three months' interest
+// when it is cashed (I bonds; EE bonds issued from May 1997).
+bool HasPenaltyYears(const Bond& bond);
 
 // What a bond cost: paper E 75 % of face, paper EE 50 %, paper I the face,
 // savings notes 81 %; an electronic bond the amount paid. In cents.
 std::int64_t IssuePriceCents(const Bond& bond);
-
-// The issue price of a $25 unit of the series of table letter `letter`, in
-// cents (E 1875, EE 1250, I 2500, S 2025); nothing for another letter.
-std::optional<std::int32_t> UnitIssuePriceCents(char letter);
 
 // The shares to enter in a finance program so that shares x price = value,
 // for prices of `baseUnit`: the face value in dollars x base unit / 100,
@@ -64,8 +61,7 @@ std::optional<std::int32_t> UnitIssuePriceCents(char letter);
 // bond's twice it; as the shortest exact decimal ("1000", "25.37", "0.5").
 std::string SharesText(const Bond& bond, std::int32_t baseUnit);
 
-// How a price list and a report price a month that the table marks NO PAY
-// (a bond in its first months): 0, as the table says, or the issue price.
-enum class NoPayPricing { Zero, IssuePrice };
+// The symbols of `bonds`, each once: the lines a held-only price list keeps.
+std::set<std::string> HeldSymbols(const std::vector<Bond>& bonds);
 
 }  // namespace marrowick

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/BondReport.h"
-#include "conversion/BondValuation.h"
-#include "conversion/BondsFile.h"
+#include "bonds/BondReport.h"
+#include "bonds/BondValuation.h"
+#include "bonds/BondsFile.h"
+#include "bonds/ValueTable.h"
 #include "conversion/ConvertValueFile.h"
-#include "conversion/ValueTable.h"
 #include "tests/support/FailureOf.h"
 #include "tests/support/Files.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -332,9 +332,9 @@ TEST(BondValuation, EveryValueOfTheRealFilesIsItsSharesTimesItsPrice) {
             const Period asOf(std::stoi(line.substr(line.size() - 4)),
                               std::stoi(line.substr(line.size() - 7, 2)));
             const Period issue(std::stoi(symbol.substr(0, 4)), std::stoi(symbol.substr(4, 2)));
-            const std::optional<BondSeries> series =
-                SeriesOfLetter(symbol.substr(6) == "EE" ? 'N' : symbol[6]);
-            ASSERT_TRUE(series) << line;
+            const SeriesRow* row = RowOfTableLetter(symbol.substr(6) == "EE" ? 'N' : symbol[6]);
+            ASSERT_NE(row, nullptr) << line;
+            const std::optional<BondSeries> series = row->series;
             const ValueTable& table = tables.at(asOf);
             const std::optional<UnitValue> unit = table.Value(asOf, SeriesLetter(*series), issue);
             if (!unit || unit->kind != MonthValueKind::Value || issue > asOf) continue;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/Bonds.h"
+#include "bonds/Bonds.h"
 #include "conversion/ByteSource.h"
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"

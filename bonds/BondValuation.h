@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/Bonds.h"
+#include "bonds/Bonds.h"
+#include "bonds/ValueTable.h"
 #include "conversion/Failures.h"
 #include "conversion/Period.h"
-#include "conversion/ValueTable.h"
+#include "conversion/PriceListSelection.h"
 
 namespace marrowick {
 
