@@ -27,6 +27,21 @@ BondReport MakeBondReport(const std::vector<Bond>& bonds, const ValueTable& tabl
     return report;
 }
 
+MadeReport MakeReport(const std::vector<Bond>& bonds, const ValueTable& table,
+                      std::optional<Period> asOf, std::int32_t baseUnit, NoPayPricing noPay) {
+    if (!asOf) asOf = table.Newest();
+    if (!asOf) throw ConversionFailure("The values hold no month");
+    if (!table.Holds(*asOf))
+        throw ConversionFailure("The values hold no month " + asOf->SlashText());
+    MadeReport made;
+    made.report = MakeBondReport(bonds, table, *asOf, baseUnit, noPay);
+    made.text = BondReportText(made.report);
+    if (made.report.missingDecember) {
+        made.warnings.push_back(MissingDecemberWarning(*made.report.missingDecember, *asOf));
+    }
+    return made;
+}
+
 void AddToTotals(BondReport& totals, const BondValue& value) {
     totals.totalIssuePrice += value.issuePrice;
     totals.totalValue += value.value;

@@ -40,6 +40,21 @@ struct BondReport {
 BondReport MakeBondReport(const std::vector<Bond>& bonds, const ValueTable& table, Period asOf,
                           std::int32_t baseUnit, NoPayPricing noPay = NoPayPricing::Zero);
 
+// A report made: the report, its CSV text, and what a front end warns of.
+struct MadeReport {
+    BondReport report;
+    std::string text;
+    std::vector<std::string> warnings;
+};
+
+// The one road to a report, for every front end: the month (`asOf`, or
+// the newest the values hold) checked against the values, every bond
+// valued in it, the totals, the text and the warnings (a December the
+// year's interest lacks). Throws ConversionFailure for values without that
+// month, and the failures of MakeBondReport.
+MadeReport MakeReport(const std::vector<Bond>& bonds, const ValueTable& table,
+                      std::optional<Period> asOf, std::int32_t baseUnit, NoPayPricing noPay);
+
 // The totals of bonds valued: every sum of a BondReport.
 void AddToTotals(BondReport& totals, const BondValue& value);
 

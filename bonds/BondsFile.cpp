@@ -42,6 +42,16 @@ bool IsDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Whether a sequence of `length` bytes led by `byte`, then `next`, is an
+// overlong form, a surrogate or past U+10FFFF: no UTF-8 either.
+bool IsForbiddenForm(std::size_t length, unsigned char byte, unsigned char next) {
+    if (length == 2) return byte < 0xC2;
+    if (length == 3) return (byte == 0xE0 && next < 0xA0) || (byte == 0xED && next >= 0xA0);
+    if (length == 4)
+        return (byte == 0xF0 && next < 0x90) || (byte == 0xF4 && next >= 0x90) || byte > 0xF4;
+    return false;
+}
+
 // The length of the UTF-8 sequence at `at`, 0 where none begins (overlong
 // forms, surrogates and NUL are none either).
 std::size_t Utf8Length(std::string_view text, std::size_t at) {
@@ -56,14 +66,8 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
     for (std::size_t k = 1; k < length; ++k) {
         if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
     }
-    const auto next = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0;
-    if (length == 2 && byte < 0xC2) return 0;
-    if (length == 3 && ((byte == 0xE0 && next < 0xA0) || (byte == 0xED && next >= 0xA0))) return 0;
-    if (length == 4 &&
-        ((byte == 0xF0 && next < 0x90) || (byte == 0xF4 && next >= 0x90) || byte > 0xF4)) {
-        return 0;
-    }
-    return length;
+    const auto next = static_cast<unsigned char>(length > 1 ? text[at + 1] : 0);
+    return IsForbiddenForm(length, byte, next) ? 0 : length;
 }
 
 // Where `text` stops being UTF-8 without a NUL; npos where it is.
@@ -394,7 +398,7 @@ std::int64_t ReadDenomination(const Line& line, BondSeries series, BondForm form
     const std::optional<std::int64_t> cents = ReadCents(text, line.DecimalComma());
     const std::string name(SeriesName(series));
     if (form == BondForm::Electronic) {
-        constexpr std::int64_t kMost = 100000 * 100;
+        constexpr std::int64_t kMost = std::int64_t{100000} * 100;
         if (!cents || *cents < 2500 || *cents > kMost) {
             line.Refuse(BondColumn::Denomination,
                         "is not the amount paid for an electronic " + name +
@@ -404,9 +408,10 @@ std::int64_t ReadDenomination(const Line& line, BondSeries series, BondForm form
     }
     const SeriesRow& row = RowOf(series);
     const std::int64_t most = std::int64_t{row.largestPaperDollars} * 100;
-    const bool soldSo = cents && *cents % 100 == 0 && *cents > 0 && *cents <= most &&
-                        (*cents % 2500 == 0 ||
-                         (row.otherPaperDollars != 0 && *cents == row.otherPaperDollars * 100));
+    const bool soldSo =
+        cents && *cents % 100 == 0 && *cents > 0 && *cents <= most &&
+        (*cents % 2500 == 0 ||
+         (row.otherPaperDollars != 0 && *cents == std::int64_t{row.otherPaperDollars} * 100));
     if (!soldSo) {
         line.Refuse(
             BondColumn::Denomination,
@@ -481,7 +486,7 @@ Bond ReadBond(const Line& line) {
 std::string ReadAll(ByteSource& source) {
     PendingIoCode pending;
     std::string bytes;
-    std::array<char, 64 * 1024> piece{};
+    std::array<char, std::size_t{64} * 1024> piece{};
     for (;;) {
         std::size_t count = 0;
         pending.Record(source.Read(piece.data(), piece.size(), count));

@@ -1,6 +1,8 @@
 // The converter's arguments and console output, per system.
 #include "cli/ConsoleText.h"
 
+#include "conversion/SystemText.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -11,30 +13,6 @@
 #endif
 
 namespace marrowick {
-namespace {
-
-#ifdef _WIN32
-// `text`, whose bytes read in `codePage`, as UTF-16.
-std::wstring WideText(std::string_view text, UINT codePage) {
-    const int length = static_cast<int>(text.size());
-    const int size = ::MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    ::MultiByteToWideChar(codePage, 0, text.data(), length, wide.data(), size);
-    return wide;
-}
-
-// UTF-16 `text` as UTF-8.
-std::string Utf8Text(std::wstring_view text) {
-    const int length = static_cast<int>(text.size());
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-#endif
-
-}  // namespace
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
 #ifdef _WIN32

@@ -42,15 +42,6 @@ class InputFile {
     bool open_ = true;
 };
 
-// The base unit's integer, refused as its bytes read.
-std::int32_t ParseBaseUnit(std::string_view text, MessageEncoding encoding) {
-    try {
-        return ParseIntegerText(text);
-    } catch (const IntegerTextError&) {
-        throw IntegerTextError(text, encoding);
-    }
-}
-
 // The loop of a run: every row of `rows` read, priced and written through
 // `output`, until the end of the data; then the export's own verdict.
 PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCode& pending,

@@ -83,4 +83,12 @@ std::int32_t ParseIntegerText(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::int32_t ParseBaseUnit(std::string_view text, MessageEncoding encoding) {
+    try {
+        return ParseIntegerText(text);
+    } catch (const IntegerTextError&) {
+        throw IntegerTextError(text, encoding);
+    }
+}
+
 }  // namespace marrowick

@@ -30,7 +30,7 @@ std::string LoadValueRows(const std::string& path, FileSystem& files) {
     try {
         FileByteSource bytes(files, file);
         const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
-        std::array<char, 64 * 1024> piece{};
+        std::array<char, std::size_t{64} * 1024> piece{};
         for (;;) {
             std::size_t count = 0;
             pending.Record(rows->Read(piece.data(), piece.size(), count));

@@ -74,12 +74,7 @@ void StopIfCancelled(const FetchOptions& options) {
 // the server: not a number, or 0, which no price can be divided by (a
 // download always holds values other than 0).
 void CheckBaseUnit(const DownloadRequest& request) {
-    std::int32_t base = 0;
-    try {
-        base = ParseIntegerText(request.baseUnitText);
-    } catch (const IntegerTextError&) {
-        throw IntegerTextError(request.baseUnitText, request.baseUnitEncoding);
-    }
+    const std::int32_t base = ParseBaseUnit(request.baseUnitText, request.baseUnitEncoding);
     if (base == 0) throw PriceArithmeticError("Floating point division by zero");
 }
 

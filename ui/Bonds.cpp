@@ -77,11 +77,7 @@ QString MonthsText(const std::vector<Period>& months) {
 // The base unit of the main window's box, as a price list takes it.
 std::int32_t BaseUnitOf(const QComboBox& box) {
     const BaseUnitText base = BaseUnitAsTyped(box.currentText().toStdString());
-    try {
-        return ParseIntegerText(base.text);
-    } catch (const IntegerTextError&) {
-        throw IntegerTextError(base.text, base.encoding);
-    }
+    return ParseBaseUnit(base.text, base.encoding);
 }
 
 }  // namespace
@@ -475,14 +471,14 @@ void TBondsForm::ReportClick() {
         throw ConversionFailure("Load the values first: Values from a file or Download values",
                                 MessageEncoding::Utf8);
     }
-    const BondReport report =
-        MakeBondReport(bonds, table_, *asOf, BaseUnitOf(*main_.ComboBox1), NoPay());
+    const MadeReport report =
+        MakeReport(bonds, table_, asOf, BaseUnitOf(*main_.ComboBox1), NoPay());
     QString path;
     QFileDialog& dialog =
         FileDialog(*this, ReportDialog, true,
                    {QStringLiteral("Report (CSV) (*.csv *.CSV)"), QStringLiteral("All files (*)")});
     if (!ChooseOutput(dialog, lastReportPath_, path)) return;
-    WriteWholeFile(PathBytes(path), BondReportText(report));
+    WriteWholeFile(PathBytes(path), report.text);
 }
 
 void TBondsForm::PriceListClick() {

@@ -206,16 +206,45 @@ QString BondsTableModel::Legend() {
            QStringLiteral(" \u00B7 ") + NoteMeaning(BondNote::Matured);
 }
 
+namespace {
+
+bool IsMoney(int column) {
+    return column == BondsTableModel::kIssuePrice || column == BondsTableModel::kValue ||
+           column == BondsTableModel::kInterest || column == BondsTableModel::kYtdInterest;
+}
+
+// A valued column's text.
+QString ValueText(const BondValue& value, int column, bool shares) {
+    switch (column) {
+        case BondsTableModel::kIssuePrice:
+            return Dollars(value.issuePrice);
+        case BondsTableModel::kValue:
+            return Dollars(value.value);
+        case BondsTableModel::kInterest:
+            return Dollars(value.interest);
+        case BondsTableModel::kYtdInterest:
+            return value.ytdInterest ? Dollars(*value.ytdInterest) : QString();
+        case BondsTableModel::kFinalMaturity:
+            return Text(value.finalMaturity.SlashText());
+        case BondsTableModel::kNote:
+            return Text(std::string(NoteCode(value.note)));
+        case BondsTableModel::kShares:
+            return shares ? Text(value.shares) : QString();
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
 QVariant BondsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int column = index.column();
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
-    const bool money =
-        column == kIssuePrice || column == kValue || column == kInterest || column == kYtdInterest;
     if (role == Qt::TextAlignmentRole) {
-        return money || column == kDenomination || column == kShares
-                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        const bool right = IsMoney(column) || column == kDenomination || column == kShares;
+        return QVariant(right ? Qt::AlignRight | Qt::AlignVCenter
+                              : Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (role == Qt::BackgroundRole) return row.bond ? QVariant() : QBrush(kNoBond);
     if (role == Qt::ToolTipRole) {
@@ -228,28 +257,8 @@ QVariant BondsTableModel::data(const QModelIndex& index, int role) const {
         const std::string* cell = CellOf(index.row(), column);
         return cell ? Text(*cell) : QString();
     }
-    if (column == kNote) {
-        if (!row.why.isEmpty()) return row.why;
-        return row.value ? Text(std::string(NoteCode(row.value->note))) : QString();
-    }
-    if (!row.value) return QString();
-    const BondValue& value = *row.value;
-    switch (column) {
-        case kIssuePrice:
-            return Dollars(value.issuePrice);
-        case kValue:
-            return Dollars(value.value);
-        case kInterest:
-            return Dollars(value.interest);
-        case kYtdInterest:
-            return value.ytdInterest ? Dollars(*value.ytdInterest) : QString();
-        case kFinalMaturity:
-            return Text(value.finalMaturity.SlashText());
-        case kShares:
-            return valuation_.baseUnit ? Text(value.shares) : QString();
-        default:
-            return {};
-    }
+    if (column == kNote && !row.why.isEmpty()) return row.why;
+    return row.value ? ValueText(*row.value, column, valuation_.baseUnit.has_value()) : QString();
 }
 
 QVariant BondsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

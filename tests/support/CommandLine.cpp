@@ -46,14 +46,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 #ifdef _WIN32
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length = static_cast<int>(utf8.size());
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
-    return wide;
-}
+std::wstring Wide(const std::string& utf8) { return WideText(utf8); }
 
 // `argument` written so that the program's C runtime (and CommandLineToArgvW)
 // reads it back unchanged: quoted when it is empty or holds blanks or quotes,

@@ -1,0 +1,16 @@
+#pragma once
+
+// What marrowick-convert does, one function per kind of run, each over the
+// options parsed whole. Each returns the exit status; a failure throws.
+
+#include "cli/Options.h"
+
+namespace marrowick {
+
+// A price list: of INPUTs, or of a download (--fetch); of only the bonds'
+// symbols with --bonds. 130 when Ctrl-C ended the download.
+int RunPriceList(const Options& options);
+// The report of the bonds (--bonds --report) from INPUTs or a download.
+int RunReport(const Options& options);
+
+}  // namespace marrowick
