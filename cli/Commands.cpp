@@ -107,7 +107,7 @@ std::string Grouped(std::uint64_t count) {
 // what was written, and converts them (or keeps their values, for a report).
 // Nothing when Ctrl-C ended the download.
 std::optional<DownloadSummary> FetchAndConvert(DownloadRequest request,
-                                                          const std::string& apiBase) {
+                                               const std::string& apiBase) {
     FetchOptions options;
     if (!apiBase.empty()) options.apiBase = apiBase;
 #ifdef MARROWICK_CONVERT_TESTING
@@ -153,14 +153,13 @@ std::optional<DownloadSummary> FetchAndConvert(DownloadRequest request,
         const std::string written = *summary.first == *summary.last
                                         ? summary.first->Text()
                                         : summary.first->Text() + " to " + summary.last->Text();
-        Print(stderr, "\r" + progress + "; wrote " + written + ", " +
-                                     Grouped(summary.prices) + " prices\n");
+        Print(stderr, "\r" + progress + "; wrote " + written + ", " + Grouped(summary.prices) +
+                          " prices\n");
     }
     for (const std::string& warning : warnings) Warn(warning);
     return summary;
 }
 #endif
-
 
 // "the bonds file b.csv": a file as a message names it.
 std::string Named(const std::string& path) { return path.empty() ? "standard output" : path; }
@@ -172,9 +171,8 @@ std::string Named(const std::string& path) { return path.empty() ? "standard out
 void RefuseOutput(const std::string& output, const std::optional<std::string>& bondsPath,
                   const std::vector<std::string>& inputs) {
     if (bondsPath && *bondsPath != "-" && NameTheSameFile(*bondsPath, output)) {
-        throw ConversionFailure(
-            "OUTPUT " + Named(output) + " is the bonds file; name another file",
-            MessageEncoding::Utf8);
+        throw ConversionFailure("OUTPUT " + Named(output) + " is the bonds file; name another file",
+                                MessageEncoding::Utf8);
     }
     for (const std::string& input : inputs) {
         // Two names for one file, as a conversion refuses them.
@@ -212,17 +210,15 @@ PriceListWritten WritePriceList(const std::vector<std::string>& inputs, const st
     if (inputs.size() > 1) {
         const std::string rows = LoadJoinedValueRows(inputs);
         const std::unique_ptr<ValueSource> source = StoredRows(rows);
-        return ConvertRowsToFile(*source, output, base.text, base.encoding, format,
-                                            selection);
+        return ConvertRowsToFile(*source, output, base.text, base.encoding, format, selection);
     }
     if (selection.held) {
-        return ConvertValueFileToFile(inputs[0], output, base.text, base.encoding,
-                                                 format, selection);
+        return ConvertValueFileToFile(inputs[0], output, base.text, base.encoding, format,
+                                      selection);
     }
-    return ConvertValueFile(inputs[0], output, base.text, HostFileSystem(),
-                                       base.encoding, format, selection);
+    return ConvertValueFile(inputs[0], output, base.text, HostFileSystem(), base.encoding, format,
+                            selection);
 }
-
 
 // The bonds of --bonds, read before anything else: their mistakes are said
 // before a download or a file is touched.
@@ -275,8 +271,8 @@ int RunPriceList(const Options& options) {
     }
 #endif
     if (!options.fetch) {
-        written = WritePriceList(options.inputs, options.output, options.baseUnit,
-                                 options.format, selection);
+        written = WritePriceList(options.inputs, options.output, options.baseUnit, options.format,
+                                 selection);
     }
     if (!written.heldMissing.empty()) Warn(HeldMissingWarning(written.heldMissing));
     return 0;

@@ -145,12 +145,10 @@ std::string FormatsHelp() {
     std::string help;
     for (const PriceProgramRow& row : kPricePrograms) {
         help += indent + std::string(row.name) +
-                (row.program == kPricePrograms.front().program ? " (the default)" : "") +
-                "\n";
+                (row.program == kPricePrograms.front().program ? " (the default)" : "") + "\n";
         if (!row.header.empty()) help += indent + "  " + std::string(row.header) + "\n";
         const auto expand = [&](std::string_view text) {
-            return ExpandLineText(text, "2021", "06",
-                                             PriceListFormat::kDefaultNamespace);
+            return ExpandLineText(text, "2021", "06", PriceListFormat::kDefaultNamespace);
         };
         help += indent + "  " + expand(row.beforeSymbol) + "199901EE" + expand(row.beforePrice) +
                 "1.087600" + expand(row.afterPrice) + "\n";
@@ -166,7 +164,6 @@ std::string FormatsHelp() {
     return help;
 }
 
-
 }  // namespace
 
 std::string_view UsageText() { return kUsage; }
@@ -177,6 +174,5 @@ std::string HelpText() {
     help.replace(at, 9, FormatsHelp());
     return help;
 }
-
 
 }  // namespace marrowick

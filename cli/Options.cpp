@@ -160,7 +160,8 @@ void ReadFetch(const Typed& typed, bool canFetch, Options& options) {
         Refuse("--save-download and OUTPUT cannot both be standard output");
     }
     options.apiBase = typed.apiBase;
-    if (typed.saveDownload) options.saveDownload = *typed.saveDownload == "-" ? "" : *typed.saveDownload;
+    if (typed.saveDownload)
+        options.saveDownload = *typed.saveDownload == "-" ? "" : *typed.saveDownload;
 }
 
 void ReadPaths(const Typed& typed, Options& options) {
