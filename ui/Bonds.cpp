@@ -32,10 +32,10 @@
 #include "download/DownloadPart.h"
 #include "ui/Download.h"
 #include "ui/EnterClickButton.h"
+#include "ui/FailureBox.h"
 #include "ui/FileDialogs.h"
 #include "ui/ShellRules.h"
 #include "ui/WindowFrame.h"
-#include "ui/main.h"
 
 namespace marrowick {
 namespace {
@@ -82,7 +82,8 @@ std::int32_t BaseUnitOf(const QComboBox& box) {
 
 }  // namespace
 
-TBondsForm::TBondsForm(TForm1& main) : main_(main) {
+TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
+    : baseUnit_(baseUnit), mainWindow_(mainWindow) {
     setWindowTitle(QStringLiteral("My bonds"));
 
     // Created in tab order.
@@ -204,7 +205,7 @@ TBondsForm::~TBondsForm() {
 void TBondsForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Wholly on the screen of the main window, small or scaled as it may be.
-    const QScreen* screen = main_.screen() ? main_.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QMargins frame = FrameMargins(*this);
     const QRect outer(pos(), size().grownBy(frame));
@@ -417,7 +418,7 @@ void TBondsForm::Revalue() {
     valuation.noPay = NoPay();
     baseUnitWarning_.clear();
     try {
-        valuation.baseUnit = BaseUnitOf(*main_.ComboBox1);
+        valuation.baseUnit = BaseUnitOf(baseUnit_);
     } catch (const ConversionFailure& failure) {
         baseUnitWarning_ = QStringLiteral("The base unit of the main window: ") +
                            MessageText(failure.Message(), failure.Encoding());
@@ -472,7 +473,7 @@ void TBondsForm::ReportClick() {
                                 MessageEncoding::Utf8);
     }
     const MadeReport report =
-        MakeReport(bonds, table_, asOf, BaseUnitOf(*main_.ComboBox1), NoPay());
+        MakeReport(bonds, table_, asOf, BaseUnitOf(baseUnit_), NoPay());
     QString path;
     QFileDialog& dialog =
         FileDialog(*this, ReportDialog, true,
@@ -498,7 +499,7 @@ void TBondsForm::PriceListClick() {
     PriceListSelection selection;
     selection.held = HeldSymbols(bonds);
     selection.noPay = NoPay();
-    const BaseUnitText base = BaseUnitAsTyped(main_.ComboBox1->currentText().toStdString());
+    const BaseUnitText base = BaseUnitAsTyped(baseUnit_.currentText().toStdString());
     // The rows of the values loaded, read again in the order they were loaded.
     std::vector<std::string> loaded;
     std::vector<std::string> names;

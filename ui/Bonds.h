@@ -24,8 +24,6 @@ class QTableView;
 
 namespace marrowick {
 
-class TForm1;
-
 // "My bonds": a table of the bonds, one row each, whose first columns (the
 // bonds file's) are edited in place; once values are loaded, the report's
 // columns beside them and the totals under them, valued in the month chosen
@@ -51,8 +49,9 @@ class TBondsForm : public QWidget {
     static constexpr Column kShares = BondsTableModel::kShares;
     static constexpr int kColumnCount = BondsTableModel::kColumnCount;
 
-    // `main` gives the base unit and the Save dialog of the price lists.
-    explicit TBondsForm(TForm1& main);
+    // `baseUnit` is the main window's box, whose base unit the shares and
+    // the price list take; the window keeps to the screen of `mainWindow`.
+    TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow);
     ~TBondsForm() override;
 
     QPushButton* OpenButton;
@@ -127,7 +126,8 @@ class TBondsForm : public QWidget {
     std::vector<Bond> BondsForFiles() const;
     NoPayPricing NoPay() const;
 
-    TForm1& main_;
+    const QComboBox& baseUnit_;
+    const QWidget& mainWindow_;
     // Where the values loaded came from, read again for a price list: the
     // files, and a download's rows.
     std::vector<std::string> valuePaths_;

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <array>
 
-#include "ui/main.h"
+#include "ui/FailureBox.h"
 
 namespace marrowick {
 namespace {

@@ -44,11 +44,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-QString& TitleStorage() {
-    static QString title;
-    return title;
-}
-
 // Designed at 96 dpi: client area, outer size and outer top-left corner.
 constexpr QSize kClientSize{293, 145};
 constexpr QSize kOuterSize{301, 172};
@@ -85,10 +80,6 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
     }
 }
-
-const QString& ApplicationTitle() { return TitleStorage(); }
-
-void SetApplicationTitle(const QString& title) { TitleStorage() = title; }
 
 TForm1::TForm1(FileSystem& files) : files_(files) {
     setWindowTitle(QStringLiteral("Marrowick"));
@@ -283,7 +274,7 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     if (!BondsForm1) {
-        BondsForm1 = new TBondsForm(*this);
+        BondsForm1 = new TBondsForm(*ComboBox1, *this);
         PlaceDialog(*BondsForm1, *this);
     }
     BondsForm1->show();
@@ -299,43 +290,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::Label1Click() {
     Form2->WebBrowser1->Navigate(HelpPagePath());
     Form2->ShowModal(this);
-}
-
-void RunGuarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const ConversionFailure& failure) {
-        ShowFailure(failure.Message(), failure.Encoding());
-    } catch (const std::bad_alloc&) {
-        ShowFailure("Out of memory", MessageEncoding::Utf8);
-    } catch (const std::exception& failure) {
-        ShowFailure(failure.what());
-    }
-}
-
-QString MessageText(const std::string& message, MessageEncoding encoding) {
-    const std::string text = FailureDisplayText(message, encoding);
-    const auto size = static_cast<qsizetype>(text.size());
-    return encoding == MessageEncoding::Utf8 ? QString::fromUtf8(text.data(), size)
-                                             : QString::fromLocal8Bit(text.data(), size);
-}
-
-void ShowFailure(const std::string& message, MessageEncoding encoding) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), MessageText(message, encoding),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-
-    // The box takes its width from its text alone, and the window system cuts
-    // the title of a box that is narrower. Beside the title the bar holds the
-    // window's icon and up to three buttons, each about a line high and wide,
-    // and a line of margins: room for five lines' height in all.
-    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int titleWidth = titleFont.horizontalAdvance(ApplicationTitle()) + 5 * titleFont.height();
-    if (auto* layout = qobject_cast<QGridLayout*>(box.layout())) {
-        layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                        layout->rowCount(), 0, 1, layout->columnCount());
-    }
-    box.exec();
 }
 
 }  // namespace marrowick

@@ -12,6 +12,8 @@
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 #include "conversion/PriceListFormat.h"
+// The failure display, which every window of the application shares.
+#include "ui/FailureBox.h"
 
 class QComboBox;
 class QFileDialog;
@@ -106,23 +108,5 @@ class TForm1 : public QWidget {
 };
 
 extern TForm1* Form1;
-
-// The title of every failure box; set once at start-up from the executable's name.
-const QString& ApplicationTitle();
-void SetApplicationTitle(const QString& title);
-
-// The text a failure box shows for `message`: "." appended and control
-// characters written out by the shared display rule, the bytes decoded as
-// `encoding` says.
-QString MessageText(const std::string& message, MessageEncoding encoding);
-
-// Shows a failure's message in a stop box titled with the application title,
-// its text as MessageText gives it; returns once it is dismissed.
-void ShowFailure(const std::string& message,
-                 MessageEncoding encoding = MessageEncoding::SystemCodePage);
-
-// The event guard: runs `handler`, and when a failure leaves it, shows its
-// message by ShowFailure and returns normally.
-void RunGuarded(const std::function<void()>& handler);
 
 }  // namespace marrowick
