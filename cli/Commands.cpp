@@ -29,9 +29,10 @@
 #include <csignal>
 
 #include "download/DownloadPart.h"
+#include "download/DownloadText.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "conversion/WindowsHeader.h"
 #endif
 #endif
 
@@ -96,13 +97,6 @@ void CancelDownloadOnInterrupt() {
 #endif
 }
 
-// "547,200": a count as a person reads it.
-std::string Grouped(std::uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
 // Downloads the months, with a progress line on a terminal that ends with
 // what was written, and converts them (or keeps their values, for a report).
 // Nothing when Ctrl-C ended the download.
@@ -118,7 +112,7 @@ std::optional<DownloadSummary> FetchAndConvert(DownloadRequest request,
     std::string months = request.period.Text();
     request.fetching = [&](const std::string& named) {
         months = named;
-        Print(stderr, "Fetching " + months + " \xE2\x80\xA6\n");
+        Print(stderr, FetchingText(months) + "\n");
     };
     std::vector<std::string> warnings;
     request.warning = [&](const std::string& warning) { warnings.push_back(warning); };
@@ -128,8 +122,7 @@ std::optional<DownloadSummary> FetchAndConvert(DownloadRequest request,
     std::string progress;
     if (StandardErrorIsTerminal()) {
         options.progress = [&](std::uint64_t received, std::uint64_t total) {
-            progress = "Fetching " + months + ": " + std::to_string(received) + " of " +
-                       std::to_string(total) + " records";
+            progress = ProgressText(months, received, total);
             Print(stderr, "\r" + progress);
             progressWidth = std::max(progressWidth, progress.size());
         };
@@ -150,11 +143,8 @@ std::optional<DownloadSummary> FetchAndConvert(DownloadRequest request,
     if (progressWidth > 0 && request.valuesOnly) {
         Print(stderr, "\r" + progress + "\n");
     } else if (progressWidth > 0 && summary.first && summary.last) {
-        const std::string written = *summary.first == *summary.last
-                                        ? summary.first->Text()
-                                        : summary.first->Text() + " to " + summary.last->Text();
-        Print(stderr, "\r" + progress + "; wrote " + written + ", " + Grouped(summary.prices) +
-                          " prices\n");
+        Print(stderr, "\r" + progress + "; wrote " + MonthsSpanText(summary) + ", " +
+                          GroupedCount(summary.prices) + " prices\n");
     }
     for (const std::string& warning : warnings) Warn(warning);
     return summary;

@@ -5,7 +5,8 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
+
+#include "conversion/WindowsHeader.h"
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 #else

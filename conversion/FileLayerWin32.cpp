@@ -4,14 +4,6 @@
 // codes are the very codes the failure messages are keyed on, so they pass
 // through unmarked: 100, 101 and 106, which have messages of their own, are
 // semaphore errors that no file operation returns.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -21,6 +13,7 @@
 
 #include "conversion/FileLayer.h"
 #include "conversion/SystemText.h"
+#include "conversion/WindowsHeader.h"
 
 namespace marrowick {
 namespace {

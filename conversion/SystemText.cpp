@@ -3,15 +3,9 @@
 #include "conversion/SystemText.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <climits>
+
+#include "conversion/WindowsHeader.h"
 #endif
 
 namespace marrowick {

@@ -9,15 +9,8 @@
 #include "conversion/Failures.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include "conversion/SystemText.h"
+#include "conversion/WindowsHeader.h"
 #else
 #include <dlfcn.h>
 #include <unistd.h>

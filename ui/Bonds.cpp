@@ -205,7 +205,8 @@ TBondsForm::~TBondsForm() {
 void TBondsForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Wholly on the screen of the main window, small or scaled as it may be.
-    const QScreen* screen = mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QMargins frame = FrameMargins(*this);
     const QRect outer(pos(), size().grownBy(frame));
@@ -391,11 +392,7 @@ void TBondsForm::DownloadClick() {
     DownloadRequest request;
     request.period = PeriodRange::Latest();
     request.valuesOnly = true;
-    FetchOptions options;
-    // A mirror or proxy with the same interface (and the tests' local server).
-    if (const QString api = qEnvironmentVariable("MARROWICK_API_BASE"); !api.isEmpty()) {
-        options.apiBase = api.toStdString();
-    }
+    const FetchOptions options = WindowFetchOptions();
     std::atomic<bool> cancel = false;
     const std::optional<DownloadResult> result = RunDownload(this, request, options, cancel);
     if (!result) return;
@@ -472,8 +469,7 @@ void TBondsForm::ReportClick() {
         throw ConversionFailure("Load the values first: Values from a file or Download values",
                                 MessageEncoding::Utf8);
     }
-    const MadeReport report =
-        MakeReport(bonds, table_, asOf, BaseUnitOf(baseUnit_), NoPay());
+    const MadeReport report = MakeReport(bonds, table_, asOf, BaseUnitOf(baseUnit_), NoPay());
     QString path;
     QFileDialog& dialog =
         FileDialog(*this, ReportDialog, true,

@@ -22,6 +22,7 @@
 
 #include "conversion/Period.h"
 #include "download/DownloadPart.h"
+#include "download/DownloadText.h"
 #include "ui/WindowFrame.h"
 
 namespace marrowick {
@@ -120,22 +121,22 @@ PeriodRange TDownloadDialog::Period() const {
 
 QString DownloadResultText(const DownloadResult& result, const QString& fileName) {
     const DownloadSummary& summary = result.summary;
-    QString months;
-    if (summary.first && summary.last) {
-        months = QString::fromStdString(summary.first->Text());
-        if (*summary.first != *summary.last) {
-            months += QStringLiteral(" to ") + QString::fromStdString(summary.last->Text());
-        }
-    }
-    QString text =
-        QStringLiteral("Saved %1: %2 prices in %3.")
-            .arg(months,
-                 QLocale(QLocale::English).toString(static_cast<qulonglong>(summary.prices)),
-                 fileName);
+    QString text = QStringLiteral("Saved %1: %2 prices in %3.")
+                       .arg(QString::fromStdString(MonthsSpanText(summary)),
+                            QString::fromStdString(GroupedCount(summary.prices)), fileName);
     for (const std::string& warning : result.warnings) {
         text += QStringLiteral("\n") + QString::fromStdString(warning) + QStringLiteral(".");
     }
     return text;
+}
+
+FetchOptions WindowFetchOptions() {
+    FetchOptions options;
+    // A mirror or proxy with the same interface (and the tests' local server).
+    if (const QString api = qEnvironmentVariable("MARROWICK_API_BASE"); !api.isEmpty()) {
+        options.apiBase = api.toStdString();
+    }
+    return options;
 }
 
 std::optional<DownloadResult> RunDownload(QWidget* parent, const DownloadRequest& request,
@@ -151,7 +152,7 @@ std::optional<DownloadResult> RunDownload(QWidget* parent, const DownloadRequest
     // No total before the first page.
     progress.setRange(0, 0);
     const QString months = QString::fromStdString(request.period.Text());
-    progress.setLabelText(QStringLiteral("Fetching %1 \u2026").arg(months));
+    progress.setLabelText(QString::fromStdString(FetchingText(request.period.Text())));
     // Its Cancel button, its close button, and Esc.
     QObject::connect(&progress, &QProgressDialog::canceled, [&cancel] { cancel = true; });
     QObject::connect(&progress, &QDialog::rejected, [&cancel] { cancel = true; });
@@ -165,7 +166,7 @@ std::optional<DownloadResult> RunDownload(QWidget* parent, const DownloadRequest
             &progress,
             [&progress, shown, period = QString::fromStdString(period)] {
                 *shown = period;
-                progress.setLabelText(QStringLiteral("Fetching %1 \u2026").arg(period));
+                progress.setLabelText(QString::fromStdString(FetchingText(period.toStdString())));
             },
             Qt::QueuedConnection);
     };
@@ -177,10 +178,8 @@ std::optional<DownloadResult> RunDownload(QWidget* parent, const DownloadRequest
                 const std::uint64_t scale = total > 1000000 ? 1000 : 1;
                 progress.setRange(0, static_cast<int>(total / scale));
                 progress.setValue(static_cast<int>(received / scale));
-                progress.setLabelText(QStringLiteral("Fetching %1: %2 of %3 records")
-                                          .arg(*shown)
-                                          .arg(received)
-                                          .arg(total));
+                progress.setLabelText(
+                    QString::fromStdString(ProgressText(shown->toStdString(), received, total)));
             },
             Qt::QueuedConnection);
     };

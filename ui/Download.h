@@ -53,6 +53,10 @@ struct DownloadResult {
 // prices.csv.", then each warning on a line of its own.
 QString DownloadResultText(const DownloadResult& result, const QString& fileName);
 
+// The options of a download from the window: the Treasury's API, or the
+// mirror or proxy that the variable MARROWICK_API_BASE names.
+FetchOptions WindowFetchOptions();
+
 // Downloads and converts as `request` says on a thread of its own, while a
 // modal progress dialog tells what arrives and offers Cancel, and the
 // windows go on painting and answering. Returns once the download has ended:

@@ -2,7 +2,7 @@
 #include "ui/ToolkitSettings.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "conversion/WindowsHeader.h"
 #endif
 
 namespace marrowick {

@@ -246,11 +246,7 @@ void TForm1::Button2Click() {
     request.baseUnitText = base.text;
     request.baseUnitEncoding = base.encoding;
     request.format.program = lastSaveProgram_;
-    FetchOptions options;
-    // A mirror or proxy with the same interface (and the tests' local server).
-    if (const QString api = qEnvironmentVariable("MARROWICK_API_BASE"); !api.isEmpty()) {
-        options.apiBase = api.toStdString();
-    }
+    const FetchOptions options = WindowFetchOptions();
     std::atomic<bool> cancel = false;
     downloadCancel_ = &cancel;
     std::optional<DownloadResult> result;

@@ -34,30 +34,42 @@ TEST(Options, EachRefusalSaysWhatIsWrong) {
         {"Unknown", {"--bogus", "a", "b"}, "unknown option --bogus"},
         {"EmptyName", {"in", ""}, "an empty file name; use - for standard input or output"},
         {"StandardInputTwice", {"-", "-", "out"}, "standard input can be only one INPUT"},
-        {"UnknownFormat", {"--format", "excel", "a", "b"},
+        {"UnknownFormat",
+         {"--format", "excel", "a", "b"},
          "unknown format 'excel'; the formats are quicken, gnucash, hledger, ledger, beancount "
          "and moneydance"},
-        {"NamespaceWithoutGnuCash", {"--namespace", "X", "a", "b"},
+        {"NamespaceWithoutGnuCash",
+         {"--namespace", "X", "a", "b"},
          "--namespace needs --format gnucash"},
-        {"BadNamespace", {"--format", "gnucash", "--namespace", "a,b", "a", "b"},
+        {"BadNamespace",
+         {"--format", "gnucash", "--namespace", "a,b", "a", "b"},
          "the namespace must not be empty or hold a comma, a double quote or a line break"},
         {"NoPay", {"--no-pay", "half", "a", "b"}, "--no-pay takes zero or issue-price"},
         {"ReportWithoutBonds", {"--report", "a", "b"}, "--report needs --bonds FILE"},
-        {"ReportWithFormat", {"--bonds", "b.csv", "--report", "--format", "gnucash", "a", "b"},
+        {"ReportWithFormat",
+         {"--bonds", "b.csv", "--report", "--format", "gnucash", "a", "b"},
          "--format and --namespace shape a price list, not a report"},
         {"AsOfWithoutReport", {"--as-of", "2021-06", "a", "b"}, "--as-of goes with --report"},
-        {"AsOfNotAMonth", {"--bonds", "b.csv", "--report", "--as-of", "2021-6", "a", "b"},
+        {"AsOfNotAMonth",
+         {"--bonds", "b.csv", "--report", "--as-of", "2021-6", "a", "b"},
          "'2021-6' is not a month; use YYYY-MM"},
-        {"AsOfWithFetch", {"--bonds", "b.csv", "--report", "--as-of", "2021-06", "--fetch", "latest", "o"},
+        {"AsOfWithFetch",
+         {"--bonds", "b.csv", "--report", "--as-of", "2021-06", "--fetch", "latest", "o"},
          "--as-of goes with INPUT; with --fetch the report is of the month fetched"},
-        {"ReportOfARange", {"--bonds", "b.csv", "--report", "--fetch", "2023-01..2023-05", "o"},
+        {"ReportOfARange",
+         {"--bonds", "b.csv", "--report", "--fetch", "2023-01..2023-05", "o"},
          "a report values the bonds in one month: --fetch MONTH or latest"},
-        {"FetchWithInput", {"--fetch", "latest", "in", "out"}, "expected OUTPUT after --fetch PERIOD"},
-        {"ApiBaseNotWeb", {"--fetch", "latest", "--api-base", "ftp://x", "o"},
+        {"FetchWithInput",
+         {"--fetch", "latest", "in", "out"},
+         "expected OUTPUT after --fetch PERIOD"},
+        {"ApiBaseNotWeb",
+         {"--fetch", "latest", "--api-base", "ftp://x", "o"},
          "--api-base needs an http:// or https:// address"},
-        {"SaveDownloadWithoutFetch", {"--save-download", "d.json", "a", "b"},
+        {"SaveDownloadWithoutFetch",
+         {"--save-download", "d.json", "a", "b"},
          "--save-download and --api-base need --fetch"},
-        {"BothToStandardOutput", {"--fetch", "latest", "--save-download", "-", "-"},
+        {"BothToStandardOutput",
+         {"--fetch", "latest", "--save-download", "-", "-"},
          "--save-download and OUTPUT cannot both be standard output"},
         {"EmptyBonds", {"--bonds", "", "a", "b"}, "an empty file name; use - for standard input"},
     };
@@ -69,17 +81,18 @@ TEST(Options, EachRefusalSaysWhatIsWrong) {
 }
 
 TEST(Options, AnAcceptedCommandLineGivesTheRunItsValues) {
-    const Options several = ParseOptions(
-        {"marrowick-convert", "--bonds=b.csv", "--report", "--as-of", "2021-06", "--base-unit",
-         "-100", "dec.asc", "-", "report.csv"},
-        true);
+    const Options several =
+        ParseOptions({"marrowick-convert", "--bonds=b.csv", "--report", "--as-of", "2021-06",
+                      "--base-unit", "-100", "dec.asc", "-", "report.csv"},
+                     true);
     EXPECT_EQ(several.inputs, (std::vector<std::string>{"dec.asc", ""}));
     EXPECT_EQ(several.output, "report.csv");
     EXPECT_EQ(several.baseUnit.text, "-100");
     EXPECT_EQ(several.asOf, Period(2021, 6));
     EXPECT_TRUE(several.report);
     const Options fetch = ParseOptions(
-        {"marrowick-convert", "--fetch", "2020-01..latest", "--save-download", "-", "out.csv"}, true);
+        {"marrowick-convert", "--fetch", "2020-01..latest", "--save-download", "-", "out.csv"},
+        true);
     ASSERT_TRUE(fetch.fetch);
     EXPECT_EQ(fetch.fetch->first, Period(2020, 1));
     EXPECT_EQ(fetch.fetch->last, std::nullopt);

@@ -1,11 +1,7 @@
 // The Windows file layer against the system itself: its error codes, its
 // share modes towards other programs' handles, UTF-16 names, long paths and
 // the standard streams.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +11,7 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
+#include "conversion/WindowsHeader.h"
 #include "tests/support/FailureOf.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchFolder.h"

@@ -8,7 +8,7 @@
 #include "conversion/SystemText.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "conversion/WindowsHeader.h"
 #endif
 
 namespace marrowick {

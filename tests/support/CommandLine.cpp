@@ -4,9 +4,9 @@
 #include "tests/support/CommandLine.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
 #include <cwchar>
+
+#include "conversion/WindowsHeader.h"
 #else
 #include <fcntl.h>
 #include <signal.h>

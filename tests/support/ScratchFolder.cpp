@@ -4,7 +4,7 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "conversion/WindowsHeader.h"
 #else
 #include <unistd.h>
 #endif
