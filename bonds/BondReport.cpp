@@ -2,6 +2,7 @@
 #include "bonds/BondReport.h"
 
 #include "bonds/BondsFile.h"
+#include "conversion/CsvReader.h"
 #include "conversion/Failures.h"
 
 namespace marrowick {
@@ -54,13 +55,6 @@ void AddToTotals(BondReport& totals, const BondValue& value) {
     }
 }
 
-std::string MoneyText(std::int64_t cents) {
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(cents < 0 ? -cents : cents);
-    const std::string fraction = std::to_string(magnitude % 100);
-    return (cents < 0 ? "-" : "") + std::to_string(magnitude / 100) +
-           (fraction.size() == 1 ? ".0" : ".") + fraction;
-}
-
 std::string BondReportText(const BondReport& report) {
     std::string text =
         "Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,"
@@ -82,12 +76,6 @@ std::string BondReportText(const BondReport& report) {
             (report.totalYtdInterest ? MoneyText(*report.totalYtdInterest) : "") + ",,,," + month +
             "\r\n";
     return text;
-}
-
-std::string DollarsText(std::int64_t cents) {
-    std::string text = MoneyText(cents < 0 ? -cents : cents);
-    for (std::size_t at = text.size() - 3; at > 3; at -= 3) text.insert(at - 3, ",");
-    return (cents < 0 ? "-$" : "$") + text;
 }
 
 std::string MissingDecemberWarning(Period december, Period asOf) {

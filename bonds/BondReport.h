@@ -10,6 +10,7 @@
 
 #include "bonds/BondValuation.h"
 #include "bonds/Bonds.h"
+#include "bonds/Money.h"
 #include "bonds/ValueTable.h"
 #include "conversion/Period.h"
 
@@ -65,12 +66,6 @@ void AddToTotals(BondReport& totals, const BondValue& value);
 // Price, Value, Interest and YTD Interest. Money in dollars with two
 // decimals, months MM/YYYY; a year's interest that is unknown is empty.
 std::string BondReportText(const BondReport& report);
-
-// "7216.00", "-3.05": cents as dollars with two decimals.
-std::string MoneyText(std::int64_t cents);
-
-// "$12,184.00": cents as a person reads dollars.
-std::string DollarsText(std::int64_t cents);
 
 // What a front end says when the values lack the December the year's
 // interest needs.

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "bonds/Money.h"
 #include "conversion/PendingIoCode.h"
 
 namespace marrowick {
@@ -606,22 +607,16 @@ BondFields FieldsOf(const Bond& bond) {
 }
 
 BondsSheet ReadBondsSheetFile(const std::string& path, FileSystem& files) {
-    FileHandle file = 0;
-    if (const int code = files.OpenForReading(path, file)) RefuseOpen(path, code);
-    FileByteSource source(files, file);
-    BondsSheet sheet;
+    FileHandle handle = 0;
+    if (const int code = files.OpenForReading(path, handle)) RefuseOpen(path, code);
+    InputFile file(files, handle);
+    FileByteSource source(files, file.Handle());
     try {
-        sheet = ReadBondsSheet(source);
+        return ReadBondsSheet(source);
     } catch (const FileIoError& failure) {
-        files.Close(file);
         throw BondsFileError("The bonds file " + (path.empty() ? "on standard input" : path) +
                              " cannot be read: " + failure.Message());
-    } catch (...) {
-        files.Close(file);
-        throw;
     }
-    files.Close(file);
-    return sheet;
 }
 
 std::vector<Bond> ReadBondsFile(const std::string& path, FileSystem& files) {
@@ -642,12 +637,9 @@ std::string FormName(BondForm form) {
 
 std::string DenominationText(const Bond& bond) {
     const std::int64_t cents = bond.denominationCents;
-    std::string text = std::to_string(cents / 100);
-    if (bond.form == BondForm::Electronic || cents % 100 != 0) {
-        const std::string fraction = std::to_string(cents % 100);
-        text += (fraction.size() == 1 ? ".0" : ".") + fraction;
-    }
-    return text;
+    // A paper bond's face in whole dollars, as it is printed on the bond.
+    if (bond.form == BondForm::Paper && cents % 100 == 0) return std::to_string(cents / 100);
+    return MoneyText(cents);
 }
 
 bool HoldsBondsSheet(const std::string& head) {
@@ -666,14 +658,6 @@ bool HoldsBondsSheet(const std::string& head) {
     } catch (const ConversionFailure&) {
         return false;
     }
-}
-
-std::string CsvField(std::string_view text, char separator) {
-    const char special[] = {separator, '"', '\r', '\n', '\0'};
-    if (text.find_first_of(special) == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 std::string BondsSheetText(const BondsSheet& sheet) {

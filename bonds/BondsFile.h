@@ -12,6 +12,7 @@
 
 #include "bonds/Bonds.h"
 #include "conversion/ByteSource.h"
+#include "conversion/CsvReader.h"
 #include "conversion/Failures.h"
 #include "conversion/FileLayer.h"
 
@@ -127,9 +128,5 @@ std::string BondsFileText(const std::vector<Bond>& bonds);
 // first line that names the columns a bond is read from. A report, which
 // names them too beside its Value and Issue Price, is none.
 bool HoldsBondsSheet(const std::string& head);
-
-// A CSV field as written: quoted when it holds the separator, a quote or a
-// line end, its quotes doubled.
-std::string CsvField(std::string_view text, char separator = ',');
 
 }  // namespace marrowick

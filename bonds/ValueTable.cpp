@@ -149,19 +149,15 @@ void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> a
 ValueTable ReadValueTable(const std::string& path, std::optional<Period> asOf, FileSystem& files,
                           KeptMonths kept) {
     PendingIoCode pending;
-    FileHandle file = 0;
-    pending.Record(files.OpenForReading(path, file));
+    FileHandle handle = 0;
+    pending.Record(files.OpenForReading(path, handle));
     pending.Check();
+    InputFile file(files, handle);
     ValueTable table;
-    try {
-        FileByteSource bytes(files, file);
-        const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
-        ReadValueRows(*rows, table, asOf, kept);
-    } catch (...) {
-        files.Close(file);
-        throw;
-    }
-    pending.Record(files.Close(file));
+    FileByteSource bytes(files, file.Handle());
+    const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
+    ReadValueRows(*rows, table, asOf, kept);
+    pending.Record(file.Close());
     pending.Check();
     return table;
 }

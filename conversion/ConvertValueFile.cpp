@@ -20,28 +20,6 @@
 namespace marrowick {
 namespace {
 
-// The open input file; a run that fails releases it on the way out.
-class InputFile {
-  public:
-    InputFile(FileSystem& files, FileHandle file) noexcept : files_(files), file_(file) {}
-    ~InputFile() {
-        if (open_) files_.Close(file_);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    FileHandle Handle() const noexcept { return file_; }
-    int Close() {
-        open_ = false;
-        return files_.Close(file_);
-    }
-
-  private:
-    FileSystem& files_;
-    FileHandle file_;
-    bool open_ = true;
-};
-
 // The loop of a run: every row of `rows` read, priced and written through
 // `output`, until the end of the data; then the export's own verdict.
 PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCode& pending,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/ByteSource.h"
@@ -70,5 +71,9 @@ class CsvReader {
     bool afterCr_ = false;      // the byte passed last was a CR
     std::size_t recordLine_ = 0;
 };
+
+// A CSV field as written: quoted when it holds the separator, a quote or a
+// line end, its quotes doubled.
+std::string CsvField(std::string_view text, char separator = ',');
 
 }  // namespace marrowick

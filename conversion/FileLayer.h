@@ -45,6 +45,31 @@ class FileSystem {
     virtual bool IsCharacterDevice(FileHandle file) = 0;
 };
 
+// An input file held open: released when it goes, unless Close() released
+// it first and reported how that went.
+class InputFile {
+  public:
+    InputFile(FileSystem& files, FileHandle file) noexcept : files_(files), file_(file) {}
+    ~InputFile() {
+        if (open_) files_.Close(file_);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    FileHandle Handle() const noexcept { return file_; }
+    FileSystem& Files() const noexcept { return files_; }
+    // 0 or the code of the failure.
+    int Close() {
+        open_ = false;
+        return files_.Close(file_);
+    }
+
+  private:
+    FileSystem& files_;
+    FileHandle file_;
+    bool open_ = true;
+};
+
 // Host error numbers that have no code of their own are reported as they
 // are, marked so that a number which happens to equal one of the codes above
 // (EIO is 5 on Linux) still reads "I/O error N" and not that code's message.

@@ -50,18 +50,18 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 
 std::string ReadFileHead(const std::string& path, std::size_t limit) {
     FileSystem& host = HostFileSystem();
-    FileHandle file = 0;
-    if (const int code = host.OpenForReading(path, file)) throw FileIoError(code);
+    FileHandle handle = 0;
+    if (const int code = host.OpenForReading(path, handle)) throw FileIoError(code);
+    const InputFile file(host, handle);
     std::string head(limit, '\0');
     std::size_t have = 0;
     int failed = 0;
     while (have < limit) {
         std::size_t count = 0;
-        failed = host.Read(file, head.data() + have, limit - have, count);
+        failed = host.Read(file.Handle(), head.data() + have, limit - have, count);
         if (failed != 0 || count == 0) break;
         have += count;
     }
-    host.Close(file);
     if (failed != 0) throw FileIoError(failed);
     head.resize(have);
     return head;

@@ -23,34 +23,30 @@ constexpr std::size_t kLoadedRowsLimit = std::size_t{256} << 20;
 
 std::string LoadValueRows(const std::string& path, FileSystem& files) {
     PendingIoCode pending;
-    FileHandle file = 0;
-    pending.Record(files.OpenForReading(path, file));
+    FileHandle handle = 0;
+    pending.Record(files.OpenForReading(path, handle));
     pending.Check();
+    InputFile file(files, handle);
     std::string text;
-    try {
-        FileByteSource bytes(files, file);
-        const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
-        std::array<char, std::size_t{64} * 1024> piece{};
-        for (;;) {
-            std::size_t count = 0;
-            pending.Record(rows->Read(piece.data(), piece.size(), count));
-            pending.Check();
-            if (count == 0) break;
-            text.append(piece.data(), count);
-            // The whole history is a few MiB of rows; a file of more is
-            // not kept in memory.
-            if (text.size() > kLoadedRowsLimit) {
-                throw ConversionFailure(
-                    "These values are larger than 256 MiB, more than the whole history of the "
-                    "Savings Bonds Value Files data set");
-            }
+    FileByteSource bytes(files, file.Handle());
+    const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
+    std::array<char, std::size_t{64} * 1024> piece{};
+    for (;;) {
+        std::size_t count = 0;
+        pending.Record(rows->Read(piece.data(), piece.size(), count));
+        pending.Check();
+        if (count == 0) break;
+        text.append(piece.data(), count);
+        // The whole history is a few MiB of rows; a file of more is not
+        // kept in memory.
+        if (text.size() > kLoadedRowsLimit) {
+            throw ConversionFailure(
+                "These values are larger than 256 MiB, more than the whole history of the "
+                "Savings Bonds Value Files data set");
         }
-        rows->CheckComplete();
-    } catch (...) {
-        files.Close(file);
-        throw;
     }
-    pending.Record(files.Close(file));
+    rows->CheckComplete();
+    pending.Record(file.Close());
     pending.Check();
     return text;
 }

@@ -15,11 +15,13 @@ std::string GroupedCount(std::uint64_t count) {
     return digits;
 }
 
-std::string FetchingText(const std::string& months) { return "Fetching " + months + " \xE2\x80\xA6"; }
+std::string FetchingText(const std::string& months) {
+    return "Fetching " + months + " \xE2\x80\xA6";
+}
 
 std::string ProgressText(const std::string& months, std::uint64_t received, std::uint64_t total) {
-    return "Fetching " + months + ": " + std::to_string(received) + " of " +
-           std::to_string(total) + " records";
+    return "Fetching " + months + ": " + std::to_string(received) + " of " + std::to_string(total) +
+           " records";
 }
 
 }  // namespace marrowick
