@@ -28,7 +28,7 @@
 #include <atomic>
 #include <csignal>
 
-#include "download/DownloadPart.h"
+#include "download/DownloadPartLoader.h"
 #include "download/DownloadText.h"
 
 #ifdef _WIN32

@@ -29,7 +29,7 @@
 #include "conversion/IntegerText.h"
 #include "conversion/ReplacementFile.h"
 #include "conversion/SystemText.h"
-#include "download/DownloadPart.h"
+#include "download/DownloadPartLoader.h"
 #include "ui/Download.h"
 #include "ui/EnterClickButton.h"
 #include "ui/FailureBox.h"

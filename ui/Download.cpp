@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "conversion/Period.h"
-#include "download/DownloadPart.h"
+#include "download/DownloadPartLoader.h"
 #include "download/DownloadText.h"
 #include "ui/WindowFrame.h"
 

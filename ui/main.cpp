@@ -28,7 +28,7 @@
 #include "conversion/ConvertValueFile.h"
 #include "conversion/Failures.h"
 #include "conversion/SystemText.h"
-#include "download/DownloadPart.h"
+#include "download/DownloadPartLoader.h"
 #include "ui/Bonds.h"
 #include "ui/Download.h"
 #include "ui/EnterClickButton.h"

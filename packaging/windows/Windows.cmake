@@ -13,7 +13,7 @@ if(TARGET marrowick-fetch)
 endif()
 # libcurl, which marrowick-convert --fetch loads, and its licence, which
 # scripts/build-curl-windows.sh keeps beside it.
-if(TARGET marrowick_fetch)
+if(TARGET marrowick_download_code)
     find_package(CURL REQUIRED)
     install(FILES $<TARGET_FILE:CURL::libcurl> DESTINATION . COMPONENT application)
     get_filename_component(MARROWICK_CURL_LICENSE ${CURL_DIR}/../../../COPYING ABSOLUTE)

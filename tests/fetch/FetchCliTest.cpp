@@ -154,6 +154,27 @@ TEST_F(FetchCli, AHistoryIsThePriceListOfItsSavedDownload) {
 
 // A run that converts a file has no use for the network: the converter
 // names no network library, and loads its download part only for --fetch.
+#ifndef _WIN32
+// A part of another version beside the program is refused by name, never
+// called: the program and its part are installed together.
+TEST_F(FetchCli, APartOfAnotherVersionIsRefused) {
+    const fs::path folder = dir_ / "bin";
+    fs::create_directories(folder);
+    fs::copy_file(MARROWICK_CONVERT, folder / "marrowick-convert");
+    fs::copy_file(MARROWICK_OTHER_VERSION_PART, folder / MARROWICK_PART_NAME);
+    const fs::path err = dir_ / "stderr";
+    const int exitCode = marrowick::test::RunProgram(
+        (folder / "marrowick-convert").string(),
+        {"--fetch", "latest", "--api-base", "http://127.0.0.1:1", (dir_ / "out.csv").string()},
+        {.error = err});
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(ReadFile(err), "Marrowick cannot download: its download part " +
+                                 (folder / MARROWICK_PART_NAME).string() +
+                                 " belongs to another version of Marrowick.\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
+}
+#endif
+
 TEST_F(FetchCli, AFileConversionLoadsNoNetworkLibrary) {
     EXPECT_EQ(ReadFile(MARROWICK_CONVERT).find("libcurl"), std::string::npos);
 #ifdef __linux__

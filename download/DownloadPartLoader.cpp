@@ -1,5 +1,5 @@
 // Finding and loading the download part at run time.
-#include "download/DownloadPart.h"
+#include "download/DownloadPartLoader.h"
 
 #include <cerrno>
 #include <cstring>
