@@ -53,3 +53,10 @@ function(marrowick_help_page_beside target)
                 $<TARGET_FILE_DIR:${target}>/help.html
         VERBATIM)
 endfunction()
+
+# A test or benchmark program that runs marrowick-convert: the converter's
+# path as MARROWICK_CONVERT, and the converter built first.
+function(marrowick_runs_converter target)
+    target_compile_definitions(${target} PRIVATE MARROWICK_CONVERT="$<TARGET_FILE:marrowick-convert>")
+    add_dependencies(${target} marrowick-convert)
+endfunction()
