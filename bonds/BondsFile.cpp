@@ -179,16 +179,14 @@ std::string DecodedText(std::string bytes, bool& byteOrderMark) {
 }
 
 // The separator line 1 uses: the most frequent of comma, semicolon and tab
-// outside quotes, the comma where none is.
+// on the file's first line, the comma where none is. (Column names hold
+// none of them; a saved file keeps its first line, and so its separator.)
 char SeparatorOf(std::string_view text) {
     std::array<std::size_t, 3> counts{};
     constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"') quoted = !quoted;
-        if (!quoted && (c == '\r' || c == '\n')) break;
+    for (const char c : text.substr(0, text.find_first_of("\r\n"))) {
         for (std::size_t k = 0; k < kSeparators.size(); ++k) {
-            if (!quoted && c == kSeparators[k]) ++counts[k];
+            if (c == kSeparators[k]) ++counts[k];
         }
     }
     const auto most = std::max_element(counts.begin(), counts.end());
@@ -216,12 +214,14 @@ class Records {
         if (at_ >= text_.size()) return false;
         line_ = lineNow_;
         const std::size_t start = at_;
+        rawStart_ = start;
         std::string cell;
         for (;;) {
             if (at_ - start > kBondsLineLimit) {
                 throw BondsFileError("Line " + std::to_string(line_) +
                                      " of the bonds file is longer than 4 KiB");
             }
+            rawEnd_ = at_;
             if (at_ == text_.size()) break;
             const char c = text_[at_];
             if (c == '"' && cell.empty() && !afterQuote_) {
@@ -253,6 +253,8 @@ class Records {
     }
     // The line the last record began on, counted from 1.
     std::size_t Line() const noexcept { return line_; }
+    // The last record's bytes as they stand, its line end aside.
+    std::string_view Raw() const noexcept { return text_.substr(rawStart_, rawEnd_ - rawStart_); }
 
   private:
     void ReadQuoted(std::string& cell) {
@@ -285,6 +287,8 @@ class Records {
     std::size_t at_ = 0;
     std::size_t line_ = 0;
     std::size_t lineNow_ = 1;
+    std::size_t rawStart_ = 0;
+    std::size_t rawEnd_ = 0;
     bool afterQuote_ = false;
 };
 
@@ -530,7 +534,9 @@ BondsSheet ReadBondsSheet(ByteSource& source) {
         throw BondsFileError("The bonds file is empty; its first line names its columns");
     }
 
-    // The columns of the first line, by name.
+    // The columns of the first line, by name; the line itself is written
+    // back as it stands.
+    sheet.headerLine = std::string(records.Raw());
     sheet.columns = cells;
     sheet.fileColumns = cells.size();
     for (std::size_t k = 0; k < kBondColumnCount; ++k) {
@@ -671,17 +677,43 @@ std::string BondsSheetText(const BondsSheet& sheet) {
             });
         if (used) written.push_back(column);
     }
-    const auto line = [&](const std::vector<std::string>& cells) {
+    // Quoted only where the reader needs it, so that no line grows: a quote
+    // inside a cell reads as itself.
+    const auto field = [&](std::string_view cell) {
+        const char special[] = {sheet.separator, '\r', '\n', '\0'};
+        if (!cell.starts_with('"') && cell.find_first_of(special) == std::string_view::npos) {
+            return std::string(cell);
+        }
+        return CsvField(cell, sheet.separator);
+    };
+    const auto line = [&](const std::vector<std::string>& cells, std::size_t first) {
         std::string text;
-        for (std::size_t i = 0; i < written.size(); ++i) {
+        for (std::size_t i = first; i < written.size(); ++i) {
             if (i > 0) text += sheet.separator;
-            if (written[i] < cells.size()) text += CsvField(cells[written[i]], sheet.separator);
+            if (written[i] < cells.size()) text += field(cells[written[i]]);
         }
         return text + sheet.lineEnd;
     };
     std::string text = sheet.byteOrderMark ? "\xEF\xBB\xBF" : "";
-    text += line(sheet.columns);
-    for (const BondsSheet::Row& row : sheet.rows) text += line(row.cells);
+    if (sheet.headerLine.empty()) {
+        text += line(sheet.columns, 0);
+    } else {
+        // Line 1 as the file had it, then the columns added after its own.
+        text += sheet.headerLine;
+        text += line(sheet.columns, sheet.fileColumns);
+    }
+    for (const BondsSheet::Row& row : sheet.rows) {
+        if (row.cells.size() == sheet.columns.size()) {
+            text += line(row.cells, 0);
+            continue;
+        }
+        // A line with another number of fields than line 1 keeps them all.
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i > 0) text += sheet.separator;
+            text += field(row.cells[i]);
+        }
+        text += sheet.lineEnd;
+    }
     return text;
 }
 

@@ -44,8 +44,9 @@ struct BondsSheet {
         std::vector<std::string> cells;  // as the file holds them, blanks kept
         std::size_t line = 0;            // its line in the file; 0 for a row typed in
     };
-    // The names of line 1, as spelled there.
+    // The names of line 1, as spelled there, and the line itself.
     std::vector<std::string> columns;
+    std::string headerLine;
     // Where each column a bond is read from lies; none where the file lacks it.
     std::array<std::optional<std::size_t>, kBondColumnCount> known;
     // Columns the file had; those after them were added for fields typed in.

@@ -62,6 +62,27 @@ void Check(const std::string& text, std::size_t readLimit) {
     }
 }
 
+// A sheet saved as the window saves it reads back to the same columns and
+// cells: nothing of the file is lost.
+void CheckSheet(const std::string& text) {
+    BondsSheet sheet;
+    try {
+        TextSource source(text);
+        sheet = ReadBondsSheet(source);
+    } catch (const ConversionFailure&) {
+        return;
+    }
+    const std::string saved = BondsSheetText(sheet);
+    TextSource again(saved);
+    const BondsSheet reread = ReadBondsSheet(again);
+    Require(reread.columns == sheet.columns && reread.rows.size() == sheet.rows.size(),
+            "a saved sheet reads back with other columns or rows");
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+        Require(reread.rows[i].cells == sheet.rows[i].cells,
+                "a saved sheet reads back with other cells");
+    }
+}
+
 }  // namespace
 }  // namespace marrowick::test
 
@@ -69,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     marrowick::test::Check(text, static_cast<std::size_t>(data[0]) + 1);
+    marrowick::test::CheckSheet(text);
     return 0;
 }
