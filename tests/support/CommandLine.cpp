@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <cwchar>
 
+#include "conversion/SystemText.h"
 #include "conversion/WindowsHeader.h"
 #else
 #include <fcntl.h>
@@ -46,7 +47,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 #ifdef _WIN32
 namespace {
 
-std::wstring Wide(const std::string& utf8) { return WideText(utf8); }
+std::wstring Wide(const std::string& utf8) { return marrowick::WideText(utf8); }
 
 // `argument` written so that the program's C runtime (and CommandLineToArgvW)
 // reads it back unchanged: quoted when it is empty or holds blanks or quotes,
