@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "SyntheticBonds.h"
 #include "tests/support/HistoryRecords.h"
 
 namespace {
@@ -274,25 +275,21 @@ int main(int argc, char** argv) try {
     // keeps two months of the table, so its memory is the conversion's and
     // the bonds'.
     const fs::path bonds = folder / "bonds.csv";
-    {
-        std::ofstream out(bonds, std::ios::binary);
-        out << "Series,Denomination,Issue Date,Serial Number,Form\r\n";
-        const char* series[] = {"EE", "I", "E", "EE", "I"};
-        for (int i = 0; i < 1000; ++i) {
-            const std::string kind = series[i % 5];
-            const int year = kind == "E"   ? 1941 + i % 39
-                             : kind == "I" ? 1999 + i % 23
-                                           : 1980 + i % 43;
-            const bool electronic = kind != "E" && i % 3 == 0;
-            out << kind << "," << (electronic ? "137.42" : "100") << "," << (1 + i % 12) / 10
-                << (1 + i % 12) % 10 << "/" << (kind == "E" && year == 1941 ? 1942 : year) << ",S"
-                << i << "," << (electronic ? "electronic" : "paper") << "\r\n";
-        }
-    }
+    marrowick::bench::WriteBondsFile(bonds, 1000);
     const fs::path reportFile = folder / "report.csv";
     const Figures report = Repeat(runs, {MARROWICK_CONVERT, "--bonds", bonds.string(), "--report",
                                          historyFile.string(), reportFile.string()});
     Print("report of 1000 bonds, history", fs::file_size(historyFile), report);
+
+    // A price list of only the symbols of ten thousand bonds against the
+    // whole list of the same history: the held test costs less than the
+    // lines it leaves out.
+    const fs::path manyBonds = folder / "bonds-10000.csv";
+    marrowick::bench::WriteBondsFile(manyBonds, 10000);
+    const fs::path heldList = folder / "held.csv";
+    const Figures held = Repeat(runs, {MARROWICK_CONVERT, "--bonds", manyBonds.string(),
+                                       historyFile.string(), heldList.string()});
+    Print("held-only list of 10000 bonds, history", fs::file_size(historyFile), held);
 
     // Start, read, convert, write: the converter against the floor on the
     // real June 2021 file, alternating, medians of many short runs.
@@ -338,6 +335,9 @@ int main(int argc, char** argv) try {
               << fs::file_size(bonds) / 1024 << " KiB)\n";
     std::cout << "time, report of 1000 bonds / conversion of the history: "
               << report.medianSeconds / whole.medianSeconds << "\n";
+    std::cout << "time, held-only list of 10000 bonds / whole list of the history: "
+              << held.medianSeconds / whole.medianSeconds << " (" << fs::file_size(heldList)
+              << " against " << fs::file_size(output) << " bytes)\n";
     std::cout << std::setprecision(1) << "start, real value file: converter "
               << convertMedian * 1000 << " ms, floor " << floorMedian * 1000 << " ms (medians of "
               << starts << ")\n";

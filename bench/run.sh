@@ -23,7 +23,8 @@ cd "$root"
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 jobs="${MARROWICK_BENCH_JOBS:-2}"
-targets=(marrowick-bench-conversion marrowick-bench-price marrowick-bench-export)
+targets=(marrowick-bench-conversion marrowick-bench-price marrowick-bench-export
+    marrowick-bench-bonds-window)
 
 if [[ -n "${MARROWICK_BENCH_BUILD_DIR:-}" ]]; then
     build="$MARROWICK_BENCH_BUILD_DIR"
@@ -50,6 +51,10 @@ echo "== Exports: time and peak memory =="
 "$build/bench/marrowick-bench-export" --dir "$work" | tee "$work/export.log"
 
 echo
+echo "== The bonds window =="
+"$build/bench/marrowick-bench-bonds-window" | tee "$work/window.log"
+
+echo
 echo "== Summary =="
 grep -hE '^(input|conversion|floor|ratio|ns per price|peak memory|time|processor time)' \
-    "$work/conversion.log" "$work/price.log" "$work/export.log"
+    "$work/conversion.log" "$work/price.log" "$work/export.log" "$work/window.log"

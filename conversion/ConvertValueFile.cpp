@@ -1,11 +1,15 @@
 // One conversion run: open both files, read, price and write row by row, close.
 #include "conversion/ConvertValueFile.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "conversion/FiscalDataExport.h"
 #include "conversion/IntegerText.h"
@@ -19,6 +23,62 @@
 
 namespace marrowick {
 namespace {
+
+// The held symbols as a run looks them up: for each issue year and series
+// text ("1999EE"), a bit per issue month held, and a bit per month met.
+// One look-up a row, where a symbol's text for each month cost more than
+// writing its line.
+class HeldMonths {
+  public:
+    explicit HeldMonths(const std::set<std::string>& symbols) {
+        for (const std::string& symbol : symbols) {
+            const bool month = symbol.size() > 6 && symbol[4] >= '0' && symbol[4] <= '1' &&
+                               symbol[5] >= '0' && symbol[5] <= '9';
+            const int number = month ? (symbol[4] - '0') * 10 + (symbol[5] - '0') : 0;
+            // Not a symbol of any row: only ever missing.
+            if (number < 1 || number > 12) {
+                odd_.push_back(symbol);
+                continue;
+            }
+            rows_[symbol.substr(0, 4) + symbol.substr(6)].held |= 1u << (number - 1);
+        }
+    }
+
+    // The months of the row of `issueYear` and `seriesText` that are held,
+    // marked as met.
+    unsigned Take(const std::string& issueYear, const std::string& seriesText) {
+        key_.assign(issueYear).append(seriesText);
+        const auto row = rows_.find(key_);
+        if (row == rows_.end()) return 0;
+        row->second.met |= row->second.held;
+        return row->second.held;
+    }
+
+    // The held symbols no row met, in the order of `symbols`.
+    std::vector<std::string> Missing(const std::set<std::string>& symbols) const {
+        std::vector<std::string> missing;
+        for (const std::string& symbol : symbols) {
+            const auto odd = std::find(odd_.begin(), odd_.end(), symbol);
+            if (odd != odd_.end()) {
+                missing.push_back(symbol);
+                continue;
+            }
+            const int number = (symbol[4] - '0') * 10 + (symbol[5] - '0');
+            const Months& row = rows_.at(symbol.substr(0, 4) + symbol.substr(6));
+            if ((row.met & (1u << (number - 1))) == 0) missing.push_back(symbol);
+        }
+        return missing;
+    }
+
+  private:
+    struct Months {
+        unsigned held = 0;
+        unsigned met = 0;
+    };
+    std::unordered_map<std::string, Months> rows_;
+    std::vector<std::string> odd_;
+    std::string key_;
+};
 
 // The loop of a run: every row of `rows` read, priced and written through
 // `output`, until the end of the data; then the export's own verdict.
@@ -37,11 +97,12 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
     // Emptied once written.
     std::string_view header = PriceListHeader(format.program);
     PriceListWritten written;
-    std::set<std::string> heldSeen;
+    std::optional<HeldMonths> held;
+    if (selection.held) held.emplace(*selection.held);
     // A held list's rows by value month, series and issue year: a row given
     // twice would write its lines twice.
-    std::set<std::string> rowsSeen;
-    std::string symbol;
+    std::unordered_set<std::string> rowsSeen;
+    std::string rowKey;
     for (;;) {
         // Checked before the answer is used: a failed read is never a normal end.
         const bool atEnd = reader.AtEndOfData();
@@ -71,24 +132,15 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
         }
         unsigned months = 0xFFF;
         if (selection.held) {
-            if (!rowsSeen
-                     .insert(record.valueYear + record.valueMonth + record.seriesLetter + "/" +
-                             record.issueYear)
-                     .second) {
+            rowKey.assign(record.valueYear).append(record.valueMonth).append(1, '/');
+            rowKey.append(1, record.seriesLetter).append(record.issueYear);
+            if (!rowsSeen.insert(rowKey).second) {
                 throw ConversionFailure("Line " + std::to_string(reader.Line()) +
                                         " of the value file repeats the values of series " +
                                         record.seriesText + " issued in " + record.issueYear +
                                         " for " + record.valueMonth + "/" + record.valueYear);
             }
-            months = 0;
-            for (int month = 1; month <= 12; ++month) {
-                symbol = record.issueYear + (month < 10 ? "0" : "") + std::to_string(month) +
-                         record.seriesText;
-                if (selection.held->contains(symbol)) {
-                    months |= 1u << (month - 1);
-                    heldSeen.insert(symbol);
-                }
-            }
+            months = held->Take(record.issueYear, record.seriesText);
         }
         if (months == 0) continue;
         if (!header.empty()) {
@@ -104,11 +156,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
     }
     // A bad export record ended the data early: reported after the rows before it.
     rows.CheckComplete();
-    if (selection.held) {
-        for (const std::string& held : *selection.held) {
-            if (!heldSeen.contains(held)) written.heldMissing.push_back(held);
-        }
-    }
+    if (held) written.heldMissing = held->Missing(*selection.held);
     return written;
 }
 
