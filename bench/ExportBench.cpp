@@ -242,6 +242,7 @@ int main(int argc, char** argv) try {
     Print("real month, JSON", fs::file_size(month), real);
     const Figures whole = Repeat(runs, {MARROWICK_CONVERT, historyFile.string(), output.string()});
     Print("history, JSON", fs::file_size(historyFile), whole);
+    const std::uintmax_t wholeBytes = fs::file_size(output);
     const std::uintmax_t lines = records * 12;
     if (fs::file_size(output) == 0) throw std::runtime_error("the history gave no price list");
     const Figures tree = Repeat(runs, {self.string(), "--parse", historyFile.string()});
@@ -337,7 +338,7 @@ int main(int argc, char** argv) try {
               << report.medianSeconds / whole.medianSeconds << "\n";
     std::cout << "time, held-only list of 10000 bonds / whole list of the history: "
               << held.medianSeconds / whole.medianSeconds << " (" << fs::file_size(heldList)
-              << " against " << fs::file_size(output) << " bytes)\n";
+              << " against " << wholeBytes << " bytes)\n";
     std::cout << std::setprecision(1) << "start, real value file: converter "
               << convertMedian * 1000 << " ms, floor " << floorMedian * 1000 << " ms (medians of "
               << starts << ")\n";

@@ -87,7 +87,7 @@ BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std:
 
     if (asOf >= result.finalMaturity) {
         result.note = BondNote::Matured;
-    } else if (HasPenaltyYears(bond) && asOf < bond.issue.Plus(60)) {
+    } else if (HasPenaltyYears(bond) && asOf < bond.issue.Plus(kPenaltyYears * 12)) {
         result.note = BondNote::Penalty;
     }
     return result;

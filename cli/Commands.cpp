@@ -173,7 +173,7 @@ void RefuseOutput(const std::string& output, const std::optional<std::string>& b
     if (output.empty() || !IsReplaceable(output)) return;
     std::string head;
     try {
-        head = ReadFileHead(output, std::size_t{64} * 1024);
+        head = ReadFileHead(output, std::size_t{4} * 1024);
     } catch (const ConversionFailure&) {
         return;  // none there yet, or one the run's own open will report
     }

@@ -64,6 +64,10 @@ inline constexpr std::array<SeriesRow, 4> kSeriesTable = {{
      30, 100, 0, false, 0, std::nullopt, std::nullopt},
 }};
 
+// A bond cashed before this many years from issue loses three months'
+// interest, where its series' penalty applies.
+inline constexpr int kPenaltyYears = 5;
+
 // The row of `series`.
 const SeriesRow& RowOf(BondSeries series);
 // The row of a table letter (E, N, I, S); none for another.
