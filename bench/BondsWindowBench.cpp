@@ -46,10 +46,11 @@ double Milliseconds(Clock::duration duration) {
 // this process holds, which would count in its peak.
 long ReportPeakKiB(const fs::path& bonds, const fs::path& values, const fs::path& report) {
     const fs::path peak = report.parent_path() / "peak";
-    const int status = marrowick::test::RunProgram(
-        "/usr/bin/time", {"-f", "%M", "-o", peak.string(), MARROWICK_CONVERT, "--bonds",
-                          bonds.string(), "--report", values.string(), report.string()},
-        {});
+    const int status =
+        marrowick::test::RunProgram("/usr/bin/time",
+                                    {"-f", "%M", "-o", peak.string(), MARROWICK_CONVERT, "--bonds",
+                                     bonds.string(), "--report", values.string(), report.string()},
+                                    {});
     if (status != 0) throw std::runtime_error("the command line's report failed");
     long kib = 0;
     std::ifstream(peak) >> kib;

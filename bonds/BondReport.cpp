@@ -48,6 +48,15 @@ void AddToTotals(BondReport& totals, const BondValue& value) {
     totals.totalValue += value.value;
     totals.totalInterest += value.interest;
     if (value.value == 0 && value.issuePrice != 0) totals.notPayableIssuePrice += value.issuePrice;
+    if (value.note == BondNote::Matured) {
+        ++totals.stoppedCount;
+        totals.stoppedIssuePrice += value.issuePrice;
+        totals.stoppedValue += value.value;
+        totals.stoppedInterest += value.interest;
+        if (!totals.stoppedSince || value.finalMaturity < *totals.stoppedSince) {
+            totals.stoppedSince = value.finalMaturity;
+        }
+    }
     if (value.ytdInterest && totals.totalYtdInterest) {
         *totals.totalYtdInterest += *value.ytdInterest;
     } else {
@@ -55,27 +64,166 @@ void AddToTotals(BondReport& totals, const BondValue& value) {
     }
 }
 
-std::string BondReportText(const BondReport& report) {
-    std::string text =
-        "Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,"
-        "YTD Interest,Final Maturity,Note,Shares,Value Month\r\n";
-    const std::string month = report.asOf.SlashText();
+namespace {
+
+ReportCell Text(std::string text) { return {std::move(text), std::nullopt}; }
+ReportCell Money(std::int64_t cents) { return {MoneyText(cents), cents}; }
+ReportCell Month(const std::optional<Period>& month) {
+    return Text(month ? month->SlashText() : std::string());
+}
+
+std::string Escaped(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::vector<ReportRow> ReportRows(const BondReport& report) {
+    std::vector<ReportRow> rows;
+    rows.reserve(report.bonds.size() + 2);
+    const ReportCell month = Text(report.asOf.SlashText());
     for (std::size_t i = 0; i < report.bonds.size(); ++i) {
         const Bond& bond = report.bonds[i];
         const BondValue& value = report.values[i];
-        text += CsvField(bond.serialNumber) + "," + std::string(SeriesName(bond.series)) + "," +
-                FormName(bond.form) + "," + MoneyText(bond.denominationCents) + "," +
-                bond.issue.SlashText() + "," + MoneyText(value.issuePrice) + "," +
-                MoneyText(value.value) + "," + MoneyText(value.interest) + "," +
-                (value.ytdInterest ? MoneyText(*value.ytdInterest) : "") + "," +
-                value.finalMaturity.SlashText() + "," + std::string(NoteCode(value.note)) + "," +
-                value.shares + "," + month + "\r\n";
+        rows.push_back({Text(bond.serialNumber), Text(std::string(SeriesName(bond.series))),
+                        Text(FormName(bond.form)), Money(bond.denominationCents),
+                        Text(bond.issue.SlashText()), Money(value.issuePrice), Money(value.value),
+                        Money(value.interest),
+                        value.ytdInterest ? Money(*value.ytdInterest) : ReportCell{},
+                        Month(value.nextAccrual), Text(value.finalMaturity.SlashText()),
+                        Text(std::string(NoteCode(value.note))), Text(value.shares), month});
     }
-    text += "Total,,,,," + MoneyText(report.totalIssuePrice) + "," + MoneyText(report.totalValue) +
-            "," + MoneyText(report.totalInterest) + "," +
-            (report.totalYtdInterest ? MoneyText(*report.totalYtdInterest) : "") + ",,,," + month +
-            "\r\n";
+    ReportRow total{};
+    total[0] = Text("Total");
+    total[5] = Money(report.totalIssuePrice);
+    total[6] = Money(report.totalValue);
+    total[7] = Money(report.totalInterest);
+    if (report.totalYtdInterest) total[8] = Money(*report.totalYtdInterest);
+    total[13] = month;
+    rows.push_back(total);
+    if (report.stoppedCount > 0) {
+        ReportRow stopped{};
+        stopped[0] = Text("Stopped earning");
+        stopped[1] = Text(std::to_string(report.stoppedCount) +
+                          (report.stoppedCount == 1 ? " bond" : " bonds"));
+        stopped[5] = Money(report.stoppedIssuePrice);
+        stopped[6] = Money(report.stoppedValue);
+        stopped[7] = Money(report.stoppedInterest);
+        stopped[10] = Month(report.stoppedSince);
+        stopped[11] = Text(std::string(NoteCode(BondNote::Matured)));
+        stopped[13] = month;
+        rows.push_back(stopped);
+    }
+    return rows;
+}
+
+std::string BondReportText(const BondReport& report) {
+    std::string text;
+    for (std::size_t k = 0; k < kReportColumns.size(); ++k) {
+        text += (k > 0 ? "," : "") + std::string(kReportColumns[k].name);
+    }
+    text += "\r\n";
+    for (const ReportRow& row : ReportRows(report)) {
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            if (k > 0) text += ",";
+            text += CsvField(row[k].text);
+        }
+        text += "\r\n";
+    }
     return text;
+}
+
+std::string StoppedEarningText(const BondReport& report) {
+    if (report.stoppedCount == 0 || !report.stoppedSince) return "";
+    const std::string value = DollarsText(report.stoppedValue);
+    if (report.stoppedCount == 1) {
+        return "1 bond has stopped earning: " + value + ", since " +
+               report.stoppedSince->SlashText() +
+               "; its interest was taxable in the year it reached final maturity";
+    }
+    return std::to_string(report.stoppedCount) + " bonds have stopped earning: " + value +
+           ", the first since " + report.stoppedSince->SlashText() +
+           "; their interest was taxable in the year each reached final maturity";
+}
+
+std::string SharesMeaning(std::int32_t baseUnit) {
+    return "Shares: what to enter in your finance program as the number of shares of the "
+           "bond's symbol, so that shares \xC3\x97 price = value for prices of base unit " +
+           std::to_string(baseUnit);
+}
+
+std::string BondReportPage(const BondReport& report, std::string_view bondsFile,
+                           std::string_view made, std::int32_t baseUnit) {
+    const std::string title = "Savings bonds valued in " + report.asOf.SlashText();
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
+        "</title>\n<style>\n"
+        "body { font-family: sans-serif; font-size: 10pt; color: #000; background: #fff; }\n"
+        "h1 { font-size: 14pt; }\n"
+        "table { border-collapse: collapse; width: 100%; }\n"
+        "th, td { border: 1px solid #000; padding: 2px 4px; text-align: left; }\n"
+        "th.money, td.money { text-align: right; }\n"
+        "thead { display: table-header-group; }\n"
+        "tr { page-break-inside: avoid; }\n"
+        "tr.sum td { font-weight: bold; }\n"
+        "@page { size: auto; margin: 12mm; }\n"
+        "@media print { body { font-size: 8pt; } }\n"
+        "</style>\n</head>\n<body>\n<h1>" +
+        title + "</h1>\n<p>Made " + Escaped(made) + " from the bonds file " + Escaped(bondsFile) +
+        ".</p>\n<table>\n<thead>\n<tr>";
+    for (const ReportColumn& column : kReportColumns) {
+        page += column.money ? "<th class=\"money\">" : "<th>";
+        page += std::string(column.name) + "</th>";
+    }
+    page += "</tr>\n</thead>\n<tbody>\n";
+    const std::vector<ReportRow> rows = ReportRows(report);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        page += r < report.bonds.size() ? "<tr>" : "<tr class=\"sum\">";
+        for (std::size_t k = 0; k < rows[r].size(); ++k) {
+            const ReportCell& cell = rows[r][k];
+            page += kReportColumns[k].money ? "<td class=\"money\">" : "<td>";
+            page += cell.cents ? DollarsText(*cell.cents) : Escaped(cell.text);
+            page += "</td>";
+        }
+        page += "</tr>\n";
+    }
+    page += "</tbody>\n</table>\n";
+    if (const std::string stopped = StoppedEarningText(report); !stopped.empty()) {
+        page += "<p>" + Escaped(stopped) + ".</p>\n";
+    }
+    if (const std::string notPayable = NotPayableText(report); !notPayable.empty()) {
+        page += "<p>Issue Price: " + Escaped(notPayable) + ".</p>\n";
+    }
+    page += "<p>Notes: ";
+    const BondNote notes[] = {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty,
+                              BondNote::Matured};
+    for (std::size_t i = 0; i < std::size(notes); ++i) {
+        page += (i > 0 ? "; " : "") + Escaped(NoteMeaning(notes[i]));
+    }
+    page += ".</p>\n<p>" + Escaped(SharesMeaning(baseUnit)) + ".</p>\n</body>\n</html>\n";
+    return page;
 }
 
 std::string MissingDecemberWarning(Period december, Period asOf) {

@@ -1,6 +1,8 @@
 // What one bond is worth in a month.
 #include "bonds/BondValuation.h"
 
+#include <algorithm>
+
 namespace marrowick {
 namespace {
 
@@ -34,6 +36,32 @@ UnitValue TableValue(const Bond& bond, const ValueTable& table, Period month) {
     return *unit;
 }
 
+// Whether the bond's value grows every month (I bonds, EE bonds issued from
+// May 1997) rather than every six months from its issue month.
+bool GrowsMonthly(const Bond& bond) {
+    const std::optional<Period>& from = RowOf(bond.series).monthlyFrom;
+    return from && bond.issue >= *from;
+}
+
+// The first month from `from` on in which the bond's rule lets it grow.
+Period AccrualByRule(const Bond& bond, Period from) {
+    if (GrowsMonthly(bond)) return from;
+    const int age = from.Number() - bond.issue.Number();
+    return bond.issue.Plus((age + 5) / 6 * 6);
+}
+
+// The next month after `asOf` in which a payable bond of value `cents` grows.
+Period NextAccrual(const Bond& bond, const ValueTable& table, Period asOf, std::int32_t cents,
+                   Period finalMaturity) {
+    Period month = asOf.Next();
+    for (; table.Holds(month) && month <= finalMaturity; month = month.Next()) {
+        const std::optional<UnitValue> later =
+            table.Value(month, SeriesLetter(bond.series), bond.issue);
+        if (later && later->kind == MonthValueKind::Value && later->cents > cents) return month;
+    }
+    return std::min(AccrualByRule(bond, month), finalMaturity);
+}
+
 }  // namespace
 
 std::string_view NoteCode(BondNote note) {
@@ -52,6 +80,23 @@ std::string_view NoteCode(BondNote note) {
     return "";
 }
 
+std::string NoteMeaning(BondNote note) {
+    switch (note) {
+        case BondNote::NotIssued:
+            return "NI: not yet issued in the month of the values";
+        case BondNote::NotEligible:
+            return "NE: not yet payable; the Treasury's table says NO PAY";
+        case BondNote::Penalty:
+            return "P5: younger than five years; the value holds the three months' interest "
+                   "penalty";
+        case BondNote::Matured:
+            return "MA: at or past final maturity, earning no more interest";
+        case BondNote::None:
+            break;
+    }
+    return "";
+}
+
 BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std::int32_t baseUnit,
                     NoPayPricing noPay) {
     BondValue result;
@@ -66,6 +111,7 @@ BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std:
     const UnitValue now = TableValue(bond, table, asOf);
     if (now.kind == MonthValueKind::NoPay) {
         result.note = BondNote::NotEligible;
+        result.nextAccrual = bond.issue.Plus(HoldingMonths(bond.issue));
         result.value = noPay == NoPayPricing::IssuePrice ? result.issuePrice : 0;
         result.ytdInterest = 0;
         return result;
@@ -85,6 +131,9 @@ BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std:
         result.ytdInterest = result.value - start;
     }
 
+    if (asOf < result.finalMaturity) {
+        result.nextAccrual = NextAccrual(bond, table, asOf, now.cents, result.finalMaturity);
+    }
     if (asOf >= result.finalMaturity) {
         result.note = BondNote::Matured;
     } else if (HasPenaltyYears(bond) && asOf < bond.issue.Plus(kPenaltyYears * 12)) {

@@ -26,6 +26,8 @@ enum class BondNote {
 
 // "NI", "NE", "P5", "MA", or "" for none.
 std::string_view NoteCode(BondNote note);
+// What a note means: "NI: not yet issued in the month of the values".
+std::string NoteMeaning(BondNote note);
 
 // A bond valued in one month; every amount in cents.
 struct BondValue {
@@ -37,6 +39,12 @@ struct BondValue {
     // table does not hold that December.
     std::optional<std::int64_t> ytdInterest;
     Period finalMaturity{2000, 1};
+    // The next month in which its value grows: the first later month whose
+    // value the table holds higher, and beyond the months it holds the
+    // series' rule (every month, or every six from the issue month); for a
+    // bond not yet payable the month it becomes payable; none at or past
+    // final maturity and for a bond not yet issued.
+    std::optional<Period> nextAccrual;
     BondNote note = BondNote::None;
     // What to enter as shares for prices of the base unit.
     std::string shares;

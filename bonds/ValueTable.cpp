@@ -107,7 +107,11 @@ void ValueTable::KeepOnly(const std::vector<Period>& kept) {
     });
 }
 
-std::vector<Period> ValuationMonths(Period asOf) { return {asOf, Period(asOf.Year() - 1, 12)}; }
+std::vector<Period> ValuationMonths(Period asOf) {
+    std::vector<Period> months = {asOf, Period(asOf.Year() - 1, 12)};
+    for (int ahead = 1; ahead <= kMonthsAhead; ++ahead) months.push_back(asOf.Plus(ahead));
+    return months;
+}
 
 void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> asOf,
                    KeptMonths kept) {
@@ -135,7 +139,8 @@ void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> a
         table.Add(record, reader.Line());
         // Only the months a valuation may read are kept, so that a whole
         // history takes the memory of two months.
-        if (kept == KeptMonths::Valuation && (table.Newest() != newest || table.Months() > 2)) {
+        if (kept == KeptMonths::Valuation &&
+            (table.Newest() != newest || table.Months() > kMonthsAhead + 2)) {
             newest = table.Newest();
             table.KeepOnly(ValuationMonths(asOf.value_or(*newest)));
         }

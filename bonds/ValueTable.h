@@ -78,7 +78,13 @@ class ValueTable {
     std::map<Period, std::vector<Row>> months_;
 };
 
-// The months a valuation in `asOf` reads: `asOf` and the December before it.
+// The months after the month valued in that a valuation reads, where the
+// values hold them, for the next month a bond's value grows: the longest
+// time between two of a bond's accruals.
+inline constexpr int kMonthsAhead = 6;
+
+// The months a valuation in `asOf` reads: `asOf`, the December before it,
+// and the kMonthsAhead months after it.
 std::vector<Period> ValuationMonths(Period asOf);
 
 // Which value months a table keeps of the rows it reads: those a valuation

@@ -68,6 +68,10 @@ inline constexpr std::array<SeriesRow, 4> kSeriesTable = {{
 // interest, where its series' penalty applies.
 inline constexpr int kPenaltyYears = 5;
 
+// A bond cannot be cashed for this many months from its issue month: 12,
+// and 6 for bonds issued before February 2003.
+constexpr int HoldingMonths(Period issue) noexcept { return issue < Period(2003, 2) ? 6 : 12; }
+
 // The row of `series`.
 const SeriesRow& RowOf(BondSeries series);
 // The row of a table letter (E, N, I, S); none for another.

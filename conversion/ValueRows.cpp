@@ -128,6 +128,12 @@ std::string LoadJoinedValueRows(const std::vector<std::string>& paths, FileSyste
 }
 
 bool HoldsValueRows(const std::string& head) {
+    // An export names the data set's fields before its first record; its
+    // head alone is no whole export to read.
+    if (head.find("redemp_period") != std::string::npos &&
+        head.find("issue_jan_amt") != std::string::npos) {
+        return true;
+    }
     try {
         TextSource bytes(head);
         const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);

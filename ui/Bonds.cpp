@@ -450,6 +450,9 @@ void TBondsForm::ShowTotals() {
         if (const std::string notPayable = NotPayableText(totals); !notPayable.empty()) {
             text += QStringLiteral(" (") + Text(notPayable) + QStringLiteral(")");
         }
+        if (const std::string stopped = StoppedEarningText(totals); !stopped.empty()) {
+            text += QStringLiteral(". ") + Text(stopped) + QStringLiteral(".");
+        }
         Totals->setText(text);
         if (!totals.totalYtdInterest && asOf && warning.isEmpty()) {
             warning = Text(MissingDecemberWarning(Period(asOf->Year() - 1, 12), *asOf)) +

@@ -44,6 +44,7 @@ class TBondsForm : public QWidget {
     static constexpr Column kValue = BondsTableModel::kValue;
     static constexpr Column kInterest = BondsTableModel::kInterest;
     static constexpr Column kYtdInterest = BondsTableModel::kYtdInterest;
+    static constexpr Column kNextAccrual = BondsTableModel::kNextAccrual;
     static constexpr Column kFinalMaturity = BondsTableModel::kFinalMaturity;
     static constexpr Column kNote = BondsTableModel::kNote;
     static constexpr Column kShares = BondsTableModel::kShares;

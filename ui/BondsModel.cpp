@@ -11,8 +11,9 @@ namespace marrowick {
 namespace {
 
 constexpr std::array<const char*, BondsTableModel::kColumnCount> kHeaders = {
-    "Series", "Form",     "Denomination", "Serial Number",  "Issue Date", "Issue Price",
-    "Value",  "Interest", "YTD Interest", "Final Maturity", "Note",       "Shares"};
+    "Series",         "Form",  "Denomination", "Serial Number", "Issue Date",
+    "Issue Price",    "Value", "Interest",     "YTD Interest",  "Next Accrual",
+    "Final Maturity", "Note",  "Shares"};
 
 // The field of the bonds file each typed column shows.
 constexpr std::array<BondColumn, BondsTableModel::kTypedColumns> kFields = {
@@ -92,7 +93,9 @@ void BondsTableModel::RemoveRows(int row, int count) {
 void BondsTableModel::SetValuation(const Valuation& valuation) {
     valuation_ = valuation;
     for (int row = 0; row < rowCount(); ++row) ValueRow(row);
-    if (rowCount() > 0) emit dataChanged(index(0, kIssuePrice), index(rowCount() - 1, kShares));
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, kIssuePrice), index(rowCount() - 1, kColumnCount - 1));
+    }
 }
 
 std::string& BondsTableModel::Cell(int row, int column) {
@@ -182,28 +185,14 @@ int BondsTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-QString BondsTableModel::NoteMeaning(BondNote note) {
-    switch (note) {
-        case BondNote::NotIssued:
-            return QStringLiteral("NI: not yet issued in the month of the values");
-        case BondNote::NotEligible:
-            return QStringLiteral("NE: not yet payable; the Treasury's table says NO PAY");
-        case BondNote::Penalty:
-            return QStringLiteral(
-                "P5: younger than five years; the value holds the three months' interest penalty");
-        case BondNote::Matured:
-            return QStringLiteral("MA: at or past final maturity, earning no more interest");
-        case BondNote::None:
-            break;
-    }
-    return {};
-}
-
 QString BondsTableModel::Legend() {
-    return QStringLiteral("Notes: ") + NoteMeaning(BondNote::NotIssued) +
-           QStringLiteral(" \u00B7 ") + NoteMeaning(BondNote::NotEligible) +
-           QStringLiteral(" \u00B7 ") + NoteMeaning(BondNote::Penalty) +
-           QStringLiteral(" \u00B7 ") + NoteMeaning(BondNote::Matured);
+    QString legend = QStringLiteral("Notes: ");
+    for (const BondNote note :
+         {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty, BondNote::Matured}) {
+        if (note != BondNote::NotIssued) legend += QStringLiteral(" \u00B7 ");
+        legend += Text(NoteMeaning(note));
+    }
+    return legend;
 }
 
 namespace {
@@ -224,6 +213,8 @@ QString ValueText(const BondValue& value, int column, bool shares) {
             return Dollars(value.interest);
         case BondsTableModel::kYtdInterest:
             return value.ytdInterest ? Dollars(*value.ytdInterest) : QString();
+        case BondsTableModel::kNextAccrual:
+            return value.nextAccrual ? Text(value.nextAccrual->SlashText()) : QString();
         case BondsTableModel::kFinalMaturity:
             return Text(value.finalMaturity.SlashText());
         case BondsTableModel::kNote:
@@ -249,7 +240,7 @@ QVariant BondsTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::BackgroundRole) return row.bond ? QVariant() : QBrush(kNoBond);
     if (role == Qt::ToolTipRole) {
         if (!row.why.isEmpty()) return row.why;
-        if (column == kNote && row.value) return NoteMeaning(row.value->note);
+        if (column == kNote && row.value) return Text(NoteMeaning(row.value->note));
         return {};
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};

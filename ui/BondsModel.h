@@ -33,6 +33,7 @@ class BondsTableModel : public QAbstractTableModel {
         kValue,
         kInterest,
         kYtdInterest,
+        kNextAccrual,
         kFinalMaturity,
         kNote,
         kShares,
@@ -79,8 +80,7 @@ class BondsTableModel : public QAbstractTableModel {
     // An edit of a typed field reads that row again and values it alone.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // What each note means, for its tooltip and the legend under the table.
-    static QString NoteMeaning(BondNote note);
+    // What the notes mean, for the line under the table.
     static QString Legend();
 
   signals:

@@ -242,15 +242,16 @@ TEST(BondReport, WritesARowPerBondAndTheTotals) {
     bonds[0].serialNumber = "C123, \"4\"";
     const BondReport report =
         MakeBondReport(bonds, AroundAYearEnd(Period(2023, 5)), Period(2023, 5), 100);
-    EXPECT_EQ(BondReportText(report),
-              "Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,"
-              "YTD Interest,Final Maturity,Note,Shares,Value Month\r\n"
-              "\"C123, \"\"4\"\"\",EE,paper,100.00,01/1999,50.00,111.44,61.44,0.64,01/2029,,100,"
-              "05/2023\r\n"
-              ",I,paper,100.00,01/2022,100.00,109.12,9.12,9.12,01/2052,P5,100,05/2023\r\n"
-              ",I,electronic,50.00,06/2022,50.00,0.00,0.00,0.00,06/2052,NE,50,05/2023\r\n"
-              ",EE,paper,50.00,07/2023,25.00,0.00,0.00,0.00,07/2053,NI,50,05/2023\r\n"
-              "Total,,,,,225.00,220.56,70.56,9.76,,,,05/2023\r\n");
+    EXPECT_EQ(
+        BondReportText(report),
+        "Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Value,Interest,"
+        "YTD Interest,Next Accrual,Final Maturity,Note,Shares,Value Month\r\n"
+        "\"C123, \"\"4\"\"\",EE,paper,100.00,01/1999,50.00,111.44,61.44,0.64,06/2023,01/2029,,"
+        "100,05/2023\r\n"
+        ",I,paper,100.00,01/2022,100.00,109.12,9.12,9.12,06/2023,01/2052,P5,100,05/2023\r\n"
+        ",I,electronic,50.00,06/2022,50.00,0.00,0.00,0.00,06/2023,06/2052,NE,50,05/2023\r\n"
+        ",EE,paper,50.00,07/2023,25.00,0.00,0.00,0.00,,07/2053,NI,50,05/2023\r\n"
+        "Total,,,,,225.00,220.56,70.56,9.76,,,,,05/2023\r\n");
     EXPECT_EQ(report.missingDecember, std::nullopt);
     // The NE and NI bonds' issue prices are in the total but valued at 0.
     EXPECT_EQ(report.notPayableIssuePrice, 7500);
@@ -259,9 +260,9 @@ TEST(BondReport, WritesARowPerBondAndTheTotals) {
     // Without the December, the year's interest and its total stay empty.
     const BondReport without = MakeBondReport({bonds[0]}, June2021(), Period(2021, 6), 100);
     EXPECT_EQ(without.missingDecember, Period(2020, 12));
-    EXPECT_TRUE(
-        BondReportText(without).ends_with("01/1999,50.00,108.76,58.76,,01/2029,,100,06/2021\r\n"
-                                          "Total,,,,,50.00,108.76,58.76,,,,,06/2021\r\n"));
+    EXPECT_TRUE(BondReportText(without).ends_with(
+        "01/1999,50.00,108.76,58.76,,07/2021,01/2029,,100,06/2021\r\n"
+        "Total,,,,,50.00,108.76,58.76,,,,,,06/2021\r\n"));
     EXPECT_EQ(NotPayableText(without), "");
 }
 

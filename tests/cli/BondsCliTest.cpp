@@ -328,7 +328,8 @@ TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
     const std::string text = ReadFile(report);
     // EE of 01/1999, $100: 4 x 2719 cents in 06/2021, 4 x 2712 in 12/2020.
     EXPECT_NE(
-        text.find(",EE,paper,100.00,01/1999,50.00,108.76,58.76,0.28,01/2029,,100,06/2021\r\n"),
+        text.find(
+            ",EE,paper,100.00,01/1999,50.00,108.76,58.76,0.28,07/2021,01/2029,,100,06/2021\r\n"),
         std::string::npos)
         << text;
 
