@@ -286,7 +286,13 @@ int RunReport(const Options& options) {
 #endif
     if (!options.fetch) table = ReportValues(options.inputs, asOf);
     const MadeReport made = MakeReport(bonds, table, asOf, baseUnit, options.noPay);
-    WriteWholeFile(options.output, made.text);
+    if (options.reportPage) {
+        const std::string name = *options.bondsPath == "-" ? "standard input" : *options.bondsPath;
+        WriteWholeFile(options.output,
+                       BondReportPage(made.report, name, Period::Today(), baseUnit));
+    } else {
+        WriteWholeFile(options.output, made.text);
+    }
     for (const std::string& warning : made.warnings) Warn(warning);
     return 0;
 }

@@ -98,6 +98,14 @@ std::optional<Options::Action> ReadArguments(const std::vector<std::string>& arg
 }
 
 void ReadFormat(const Typed& typed, Options& options) {
+    // A report's own forms.
+    if (typed.report && typed.format) {
+        if (*typed.format != "csv" && *typed.format != "html") {
+            Refuse("a report's --format is csv (the default) or html");
+        }
+        options.reportPage = *typed.format == "html";
+        return;
+    }
     if (typed.format) {
         const std::optional<PriceProgram> program = PriceProgramNamed(*typed.format);
         if (!program) Refuse("unknown format '" + *typed.format + "'; " + FormatNames());
@@ -128,8 +136,8 @@ void ReadBondsOptions(const Typed& typed, Options& options) {
     options.bondsPath = typed.bonds;
     options.report = typed.report;
     if (typed.report && !typed.bonds) Refuse("--report needs --bonds FILE");
-    if (typed.report && (typed.format || typed.gnuCashNamespace)) {
-        Refuse("--format and --namespace shape a price list, not a report");
+    if (typed.report && typed.gnuCashNamespace) {
+        Refuse("--namespace shapes a price list, not a report");
     }
     if (typed.asOf && !typed.report) Refuse("--as-of goes with --report");
     if (typed.asOf && typed.fetch) {

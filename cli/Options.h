@@ -38,6 +38,8 @@ struct Options {
     // "-" is standard input.
     std::optional<std::string> bondsPath;
     bool report = false;
+    // A report as a page to print (--format html) rather than CSV.
+    bool reportPage = false;
     std::optional<Period> asOf;
     std::optional<PeriodRange> fetch;
     // "" is standard output, as OUTPUT's "-".

@@ -79,6 +79,14 @@ std::optional<int> MonthNamed(std::string_view text) {
 
 }  // namespace
 
+std::string Period::Today() {
+    const std::chrono::year_month_day today{
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+    const unsigned day = static_cast<unsigned>(today.day());
+    return Period(static_cast<int>(today.year()), static_cast<int>(unsigned(today.month()))).Text() +
+           "-" + TwoDigits(static_cast<int>(day));
+}
+
 std::optional<Period> Period::ParseWritten(std::string_view text) {
     if (const std::optional<Period> month = Parse(text)) return month;
     if (text.find('/') != std::string_view::npos) {

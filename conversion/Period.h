@@ -30,8 +30,10 @@ class Period {
     // The forms ParseWritten takes, for a message.
     static constexpr std::string_view kWrittenForms =
         "MM/YYYY, YYYY-MM, a date such as 6/1/2003 or 2003-06-01, or Jun 2003";
-    // The month it is now, by the system's clock (UTC).
+    // The month it is now, by the system's clock (UTC), and the day:
+    // "2027-01-04".
     static Period Current();
+    static std::string Today();
     // The newest month published values may be of: six months after the
     // current one (the Treasury publishes six ahead).
     static Period LatestPublishable() { return Current().Plus(6); }

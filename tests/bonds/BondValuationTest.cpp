@@ -365,3 +365,162 @@ TEST(BondValuation, EveryValueOfTheRealFilesIsItsSharesTimesItsPrice) {
 
 }  // namespace
 }  // namespace marrowick
+
+namespace marrowick {
+namespace {
+
+// The next month a bond's value grows, from the real June 2021 file (value
+// months 06/2021 to 11/2021): read from the rows where they hold a later
+// month, by the series' rule beyond them.
+TEST(NextAccrual, FromTheValuesWhereTheyHoldItAndByTheRuleBeyond) {
+    const auto table = [](Period asOf) {
+        return ReadValueTable(MARROWICK_TEST_DATA_DIR "/sb202106.asc", asOf);
+    };
+    struct Case {
+        const char* name;
+        Bond bond;
+        Period asOf;
+        std::optional<Period> next;
+    };
+    const Case cases[] = {
+        // N...1999 January: 002719 in 06/2021, 002720 in 07/2021.
+        {"MonthlyEE", Paper(BondSeries::EE, 100, Period(1999, 1)), Period(2021, 6), Period(2021, 7)},
+        // N...1995 January: 003559 in 06/2021, 003571 in 07/2021, 003619 in 11/2021.
+        {"OldEEFromTheRows", Paper(BondSeries::EE, 100, Period(1995, 1)), Period(2021, 8),
+         Period(2021, 9)},
+        // Beyond 11/2021, every six months from January: 01/2022.
+        {"OldEEByTheRule", Paper(BondSeries::EE, 100, Period(1995, 1)), Period(2021, 11),
+         Period(2022, 1)},
+        // N...1991 November: 005082 through 10/2021, 005184 in 11/2021, its
+        // final maturity.
+        {"AtFinalMaturityFromTheRows", Paper(BondSeries::EE, 100, Period(1991, 11)),
+         Period(2021, 6), Period(2021, 11)},
+        {"AtFinalMaturity", Paper(BondSeries::EE, 100, Period(1991, 11)), Period(2021, 11),
+         std::nullopt},
+        {"PastFinalMaturity", Paper(BondSeries::E, 25, Period(1951, 5)), Period(2021, 6),
+         std::nullopt},
+        // Five years on 07/2021, the penalty's end: I...2016 July 002732 in
+        // 06/2021, 002748 in 07/2021.
+        {"PenaltyEnds", Paper(BondSeries::I, 100, Period(2016, 7)), Period(2021, 6),
+         Period(2021, 7)},
+        // Beyond 11/2021 an I bond grows every month.
+        {"MonthlyIByTheRule", Paper(BondSeries::I, 100, Period(2016, 7)), Period(2021, 11),
+         Period(2021, 12)},
+        // NO PAY: payable twelve months from issue.
+        {"NotYetPayable", Paper(BondSeries::I, 100, Period(2021, 5)), Period(2021, 6),
+         Period(2022, 5)},
+        {"NotYetIssued", Paper(BondSeries::EE, 100, Period(2021, 10)), Period(2021, 6),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const BondValue value = ValueBond(c.bond, table(c.asOf), c.asOf, 100);
+        EXPECT_EQ(value.nextAccrual, c.next) << c.name;
+    }
+    // The holding period: six months for bonds issued before February 2003.
+    EXPECT_EQ(HoldingMonths(Period(2003, 1)), 6);
+    EXPECT_EQ(HoldingMonths(Period(2003, 2)), 12);
+}
+
+// The bonds past final maturity are counted under the totals.
+TEST(BondReport, SaysWhatHasStoppedEarning) {
+    const std::vector<Bond> bonds = {Paper(BondSeries::E, 25, Period(1951, 5)),
+                                     Paper(BondSeries::EE, 100, Period(1999, 1)),
+                                     Paper(BondSeries::S, 50, Period(1968, 3))};
+    const BondReport report = MakeBondReport(bonds, June2021(), Period(2021, 6), 100);
+    // E of 05/1951 matured 05/1991, the S of 03/1968 in 03/1998.
+    EXPECT_EQ(StoppedEarningText(report),
+              "2 bonds have stopped earning: $476.74, the first since 05/1991; their interest was "
+              "taxable in the year each reached final maturity");
+    EXPECT_TRUE(BondReportText(report).ends_with(
+        "Stopped earning,2 bonds,,,,59.25,476.74,417.49,,,05/1991,MA,,06/2021\r\n"));
+    const BondReport none = MakeBondReport({bonds[1]}, June2021(), Period(2021, 6), 100);
+    EXPECT_EQ(StoppedEarningText(none), "");
+    EXPECT_EQ(BondReportText(none).find("Stopped earning"), std::string::npos);
+}
+
+// The cells of the page's table, unescaped, row by row.
+std::vector<std::vector<std::string>> PageCells(const std::string& page) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t at = page.find("<tr"); at != std::string::npos; at = page.find("<tr", at)) {
+        const std::size_t end = page.find("</tr>", at);
+        std::vector<std::string> row;
+        for (std::size_t cell = page.find("<t", at + 3); cell < end; cell = page.find("<t", cell)) {
+            const std::size_t open = page.find('>', cell) + 1;
+            const std::size_t close = page.find("</t", open);
+            std::string text = page.substr(open, close - open);
+            for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"},
+                                            std::pair{"&quot;", "\""}, std::pair{"&#39;", "'"},
+                                            std::pair{"&amp;", "&"}}) {
+                for (std::size_t e = text.find(entity); e != std::string::npos;
+                     e = text.find(entity, e + 1)) {
+                    text.replace(e, std::string_view(entity).size(), c);
+                }
+            }
+            row.push_back(text);
+            cell = close + 3;
+        }
+        rows.push_back(row);
+        at = end;
+    }
+    return rows;
+}
+
+TEST(BondReport, ThePageHoldsTheReportsCellsAndNothingFromOutside) {
+    std::vector<Bond> bonds = {Paper(BondSeries::E, 25, Period(1951, 5)),
+                               Paper(BondSeries::EE, 10000, Period(1999, 1)),
+                               Electronic(BondSeries::I, 13742, Period(2021, 5))};
+    bonds[1].serialNumber = "C<1> & \"2\"";
+    const BondReport report = MakeBondReport(bonds, June2021(), Period(2021, 6), 100);
+    const std::string page = BondReportPage(report, "my <bonds>.csv", "2027-01-04", 100);
+    // The CSV's cells, money as a person reads it.
+    std::vector<std::vector<std::string>> expected;
+    const std::string csv = BondReportText(report);
+    for (std::size_t at = 0; at < csv.size();) {
+        const std::size_t end = csv.find("\r\n", at);
+        std::vector<std::string> row;
+        std::string line = csv.substr(at, end - at);
+        // The one quoted cell.
+        if (line.starts_with("\"")) {
+            const std::size_t close = line.find("\",");
+            row.push_back("C<1> & \"2\"");
+            line = line.substr(close + 2);
+        }
+        for (std::size_t from = 0;;) {
+            const std::size_t comma = line.find(',', from);
+            row.push_back(line.substr(from, comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        expected.push_back(row);
+        at = end + 2;
+    }
+    for (std::size_t r = 1; r < expected.size(); ++r) {
+        for (std::size_t k = 0; k < kReportColumns.size(); ++k) {
+            std::string& cell = expected[r][k];
+            if (!kReportColumns[k].money || cell.empty()) continue;
+            const bool negative = cell.starts_with('-');
+            const std::int64_t cents =
+                std::stoll(cell.substr(negative ? 1 : 0, cell.size() - 3)) * 100 +
+                std::stoll(cell.substr(cell.size() - 2));
+            cell = DollarsText(negative ? -cents : cents);
+        }
+    }
+    EXPECT_EQ(PageCells(page), expected);
+    EXPECT_NE(page.find("$10,876.00"), std::string::npos);  // 400 x 27.19
+    EXPECT_NE(page.find("Savings bonds valued in 06/2021"), std::string::npos);
+    EXPECT_NE(page.find("Made 2027-01-04 from the bonds file my &lt;bonds&gt;.csv."),
+              std::string::npos);
+    EXPECT_NE(page.find("1 bond has stopped earning: $164.16, since 05/1991"), std::string::npos);
+    for (const char* code : {"NI:", "NE:", "P5:", "MA:", "Shares:"}) {
+        EXPECT_NE(page.find(code), std::string::npos) << code;
+    }
+    // Printed with its head on every page, in black on white.
+    EXPECT_NE(page.find("thead { display: table-header-group; }"), std::string::npos);
+    // Self-contained: no script, no address, no file outside it.
+    for (const char* outside : {"<script", "src=", "href=", "http:", "https:", "url("}) {
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    }
+}
+
+}  // namespace
+}  // namespace marrowick
