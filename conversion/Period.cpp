@@ -83,7 +83,8 @@ std::string Period::Today() {
     const std::chrono::year_month_day today{
         std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
     const unsigned day = static_cast<unsigned>(today.day());
-    return Period(static_cast<int>(today.year()), static_cast<int>(unsigned(today.month()))).Text() +
+    return Period(static_cast<int>(today.year()), static_cast<int>(unsigned(today.month())))
+               .Text() +
            "-" + TwoDigits(static_cast<int>(day));
 }
 

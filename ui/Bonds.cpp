@@ -14,6 +14,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -34,6 +37,7 @@
 #include "ui/EnterClickButton.h"
 #include "ui/FailureBox.h"
 #include "ui/FileDialogs.h"
+#include "ui/ReportPages.h"
 #include "ui/ShellRules.h"
 #include "ui/WindowFrame.h"
 
@@ -107,12 +111,15 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     Warning = new QLabel(this);
     Warning->setWordWrap(true);
     ReportButton = new EnterClickButton(QStringLiteral("Save &report\u2026"), this);
+    PrintButton = new EnterClickButton(QStringLiteral("Pr&int\u2026"), this);
+    PdfButton = new EnterClickButton(QStringLiteral("Save as PDF\u2026"), this);
     PriceListButton = new EnterClickButton(QStringLiteral("Save &price list\u2026"), this);
     NoPayAtIssuePrice = new QCheckBox(
         QStringLiteral("Price bonds in their &first months at their issue price"), this);
 
-    for (QPushButton* button : {OpenButton, SaveButton, AddButton, RemoveButton, ValuesButton,
-                                DownloadButton, ReportButton, PriceListButton}) {
+    for (QPushButton* button :
+         {OpenButton, SaveButton, AddButton, RemoveButton, ValuesButton, DownloadButton,
+          ReportButton, PrintButton, PdfButton, PriceListButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -150,6 +157,8 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     values->addStretch();
     auto* outputs = new QHBoxLayout;
     outputs->addWidget(ReportButton);
+    outputs->addWidget(PrintButton);
+    outputs->addWidget(PdfButton);
     outputs->addWidget(PriceListButton);
     outputs->addWidget(NoPayAtIssuePrice);
     outputs->addStretch();
@@ -183,6 +192,11 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     connect(ValuesButton, &QPushButton::clicked, this, guard(&TBondsForm::ValuesClick));
     connect(DownloadButton, &QPushButton::clicked, this, guard(&TBondsForm::DownloadClick));
     connect(ReportButton, &QPushButton::clicked, this, guard(&TBondsForm::ReportClick));
+    connect(PrintButton, &QPushButton::clicked, this, guard(&TBondsForm::PrintClick));
+    connect(PdfButton, &QPushButton::clicked, this, guard(&TBondsForm::PdfClick));
+    // Ctrl+P prints, as everywhere.
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    connect(print, &QShortcut::activated, PrintButton, &QPushButton::click);
     connect(PriceListButton, &QPushButton::clicked, this, guard(&TBondsForm::PriceListClick));
     connect(AsOfMonth, &QComboBox::currentIndexChanged, this, [this] { Revalue(); });
     connect(NoPayAtIssuePrice, &QCheckBox::toggled, this, [this] { Revalue(); });
@@ -196,8 +210,8 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
 }
 
 TBondsForm::~TBondsForm() {
-    for (QFileDialog* dialog :
-         {BondsOpenDialog, BondsSaveDialog, ValuesDialog, ReportDialog, PriceListDialog}) {
+    for (QFileDialog* dialog : {BondsOpenDialog, BondsSaveDialog, ValuesDialog, ReportDialog,
+                                PdfDialog, PriceListDialog}) {
         KeepUntilTheProcessEnds(dialog);
     }
 }
@@ -465,20 +479,81 @@ void TBondsForm::ShowTotals() {
 
 // ---- The report and the price list ----
 
-void TBondsForm::ReportClick() {
+MadeReport TBondsForm::ReportShown() const {
     const std::vector<Bond> bonds = BondsForFiles();
     const std::optional<Period> asOf = AsOf();
     if (!asOf) {
         throw ConversionFailure("Load the values first: Values from a file or Download values",
                                 MessageEncoding::Utf8);
     }
-    const MadeReport report = MakeReport(bonds, table_, asOf, BaseUnitOf(baseUnit_), NoPay());
+    return MakeReport(bonds, table_, asOf, BaseUnitOf(baseUnit_), NoPay());
+}
+
+void TBondsForm::ReportClick() {
+    const MadeReport report = ReportShown();
     QString path;
     QFileDialog& dialog =
         FileDialog(*this, ReportDialog, true,
                    {QStringLiteral("Report (CSV) (*.csv *.CSV)"), QStringLiteral("All files (*)")});
     if (!ChooseOutput(dialog, lastReportPath_, path)) return;
     WriteWholeFile(PathBytes(path), report.text);
+}
+
+bool TBondsForm::DrawPages(const std::function<bool(const std::function<bool(int)>&)>& draw) {
+    // Shown only when the pages take longer than a second; the window
+    // stays drawn meanwhile.
+    QProgressDialog progress(QStringLiteral("Drawing the report\u2026"), QStringLiteral("Cancel"),
+                             0, 0, this);
+    progress.setWindowTitle(ApplicationTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    const bool whole = draw([&](int page) {
+        progress.setLabelText(QStringLiteral("Drawing page %1 of the report\u2026").arg(page));
+        progress.setValue(0);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    return whole;
+}
+
+QString TBondsForm::BondsFileName() const {
+    return bondsPath_.isEmpty() ? QStringLiteral("(not saved)") : QFileInfo(bondsPath_).fileName();
+}
+
+void TBondsForm::PrintClick() {
+    const MadeReport report = ReportShown();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QStringLiteral("Savings bonds"));
+    QPrintDialog dialog(&printer, this);
+    PlaceDialog(dialog, *this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QString made = QString::fromStdString(Period::Today());
+    const std::int32_t baseUnit = BaseUnitOf(baseUnit_);
+    const bool whole = DrawPages([&](const std::function<bool(int)>& page) {
+        return PaintReport(printer, report.report, BondsFileName(), made, baseUnit, page);
+    });
+    if (!whole && printer.printerState() != QPrinter::Aborted) printer.abort();
+}
+
+void TBondsForm::PdfClick() {
+    const MadeReport report = ReportShown();
+    QString path;
+    QFileDialog& dialog =
+        FileDialog(*this, PdfDialog, true,
+                   {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
+    if (!ChooseOutput(dialog, lastPdfPath_, path)) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    const QString made = QString::fromStdString(Period::Today());
+    const std::int32_t baseUnit = BaseUnitOf(baseUnit_);
+    QByteArray bytes;
+    const bool whole = DrawPages([&](const std::function<bool(int)>& page) {
+        bytes = ReportPdf(report.report, BondsFileName(), made, baseUnit, page);
+        return !bytes.isEmpty();
+    });
+    // Cancelled: the file, if there was one, is as it was.
+    if (!whole) return;
+    WriteWholeFile(PathBytes(path), bytes.toStdString());
 }
 
 void TBondsForm::PriceListClick() {

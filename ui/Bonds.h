@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,8 @@ class TBondsForm : public QWidget {
     QLabel* Totals;
     QLabel* Warning;
     QPushButton* ReportButton;
+    QPushButton* PrintButton;
+    QPushButton* PdfButton;
     QPushButton* PriceListButton;
     QCheckBox* NoPayAtIssuePrice;
     // Built on first use, each keeping its last path while the application runs.
@@ -77,6 +80,7 @@ class TBondsForm : public QWidget {
     QFileDialog* BondsSaveDialog = nullptr;
     QFileDialog* ValuesDialog = nullptr;
     QFileDialog* ReportDialog = nullptr;
+    QFileDialog* PdfDialog = nullptr;
     // The price list's, whose file types choose the program as the main
     // window's Save dialog's do.
     QFileDialog* PriceListDialog = nullptr;
@@ -100,6 +104,9 @@ class TBondsForm : public QWidget {
     void ValuesClick();
     void DownloadClick();
     void ReportClick();
+    // The report as pages: on the system's printer, or in a PDF file.
+    void PrintClick();
+    void PdfClick();
     void PriceListClick();
 
   protected:
@@ -125,6 +132,13 @@ class TBondsForm : public QWidget {
     // The bonds as a report and price list take them: every row a bond, and
     // values loaded; otherwise the failure that says what is missing.
     std::vector<Bond> BondsForFiles() const;
+    // The report of the month shown, as every form of it is made.
+    MadeReport ReportShown() const;
+    // The bonds file's name, as a page names it.
+    QString BondsFileName() const;
+    // Draws the report's pages, with a progress dialog where they take
+    // longer than a second; false where the user cancelled.
+    bool DrawPages(const std::function<bool(const std::function<bool(int)>&)>& draw);
     NoPayPricing NoPay() const;
 
     const QComboBox& baseUnit_;
@@ -139,6 +153,7 @@ class TBondsForm : public QWidget {
     QString lastOpenPath_;
     QString lastValuesPath_;
     QString lastReportPath_;
+    QString lastPdfPath_;
     QString lastPriceListPath_;
     PriceProgram lastPriceListProgram_ = PriceProgram::Quicken;
     bool changed_ = false;

@@ -50,14 +50,14 @@ if(NOT TARGET marrowick)
 endif()
 install(TARGETS marrowick RUNTIME DESTINATION . COMPONENT application)
 # Imported here too: Qt's targets are known only where they are found.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets PrintSupport)
 install(FILES ${MARROWICK_HELP_PAGE} DESTINATION . COMPONENT application)
 
 # Qt as shared DLLs, so that a user can replace them (LGPL): the three
 # libraries the application links, the Windows platform and the Windows
 # style, in the folders Qt looks for plugins beside the executable.
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
-        DESTINATION . COMPONENT application)
+        $<TARGET_FILE:Qt6::PrintSupport> DESTINATION . COMPONENT application)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
         DESTINATION platforms COMPONENT application)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>

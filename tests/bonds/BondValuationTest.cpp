@@ -384,7 +384,8 @@ TEST(NextAccrual, FromTheValuesWhereTheyHoldItAndByTheRuleBeyond) {
     };
     const Case cases[] = {
         // N...1999 January: 002719 in 06/2021, 002720 in 07/2021.
-        {"MonthlyEE", Paper(BondSeries::EE, 100, Period(1999, 1)), Period(2021, 6), Period(2021, 7)},
+        {"MonthlyEE", Paper(BondSeries::EE, 100, Period(1999, 1)), Period(2021, 6),
+         Period(2021, 7)},
         // N...1995 January: 003559 in 06/2021, 003571 in 07/2021, 003619 in 11/2021.
         {"OldEEFromTheRows", Paper(BondSeries::EE, 100, Period(1995, 1)), Period(2021, 8),
          Period(2021, 9)},
@@ -448,9 +449,9 @@ std::vector<std::vector<std::string>> PageCells(const std::string& page) {
             const std::size_t open = page.find('>', cell) + 1;
             const std::size_t close = page.find("</t", open);
             std::string text = page.substr(open, close - open);
-            for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"},
-                                            std::pair{"&quot;", "\""}, std::pair{"&#39;", "'"},
-                                            std::pair{"&amp;", "&"}}) {
+            for (const auto& [entity, c] :
+                 {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+                  std::pair{"&#39;", "'"}, std::pair{"&amp;", "&"}}) {
                 for (std::size_t e = text.find(entity); e != std::string::npos;
                      e = text.find(entity, e + 1)) {
                     text.replace(e, std::string_view(entity).size(), c);

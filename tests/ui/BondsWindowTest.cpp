@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -408,6 +409,37 @@ TEST_F(BondsWindowTest, AFileThatIsNoRegularFileIsRefused) {
 }
 #endif
 
+// Save as PDF: the page of the month shown, every bond's serial number and
+// the total in its text.
+TEST_F(BondsWindowTest, SavesTheReportAsAPdf) {
+    TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
+    window.AsOfMonth->setCurrentIndex(window.AsOfMonth->findText(QStringLiteral("2021-06")));
+    {
+        ModalScript save({ChooseFile(Path("report"))});
+        Click(window, window.PdfButton);
+        EXPECT_TRUE(save.AllStepsRun());
+    }
+    const QByteArray pdf = ReadFile(Path("report.pdf"));
+    ASSERT_TRUE(pdf.startsWith("%PDF-")) << "no PDF saved";
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+#ifndef _WIN32
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext here";
+    const std::filesystem::path text = dir_ / "report.txt";
+    ASSERT_EQ(
+        RunProgram("pdftotext", {"-layout", Path("report.pdf").toStdString(), text.string()}, {}),
+        0);
+    const std::string words = marrowick::test::ReadFile(text);
+    for (const char* serial :
+         {"C123456789EE", "C123456790EE", "Q987654321I", "M1234567E", "F12345678S", "L5555555EE"}) {
+        EXPECT_NE(words.find(serial), std::string::npos) << serial;
+    }
+    // The total Value of 06/2021, as the command line's report has it.
+    EXPECT_NE(words.find("$4,363.14"), std::string::npos) << words;
+    EXPECT_NE(words.find("Savings bonds valued in 06/2021"), std::string::npos);
+    EXPECT_NE(words.find("have stopped earning"), std::string::npos);
+#endif
+}
+
 // A cancelled dialog changes nothing and writes nothing.
 TEST_F(BondsWindowTest, ACancelledDialogChangesNothing) {
     TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
@@ -467,9 +499,10 @@ TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.OpenButton->setFocus();
     const std::vector<QWidget*> order = {
-        window.SaveButton,      window.AddButton,        window.RemoveButton, window.AsOfMonth,
-        window.ValuesButton,    window.DownloadButton,   window.BondsTable,   window.ReportButton,
-        window.PriceListButton, window.NoPayAtIssuePrice};
+        window.SaveButton, window.AddButton,       window.RemoveButton,
+        window.AsOfMonth,  window.ValuesButton,    window.DownloadButton,
+        window.BondsTable, window.ReportButton,    window.PrintButton,
+        window.PdfButton,  window.PriceListButton, window.NoPayAtIssuePrice};
     for (QWidget* next : order) {
         // The month's list waits for values.
         if (!next->isEnabled()) continue;
@@ -490,6 +523,7 @@ TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
         {QKeySequence(Qt::ALT | Qt::Key_O), QStringLiteral("open")},
         {QKeySequence(Qt::ALT | Qt::Key_V), QStringLiteral("values")},
         {QKeySequence(Qt::ALT | Qt::Key_R), QStringLiteral("report")},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("print")},
     };
     window.activateWindow();
     for (const auto& [key, what] : keys) {
@@ -499,7 +533,7 @@ TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
         // Where the focus is once a dialog has closed.
         window.BondsTable->setFocus();
         // A mnemonic clicks its button as a click that is seen: a moment later.
-        if (what == QStringLiteral("report")) {
+        if (what == QStringLiteral("report") || what == QStringLiteral("print")) {
             // Without values the report is refused first.
             SeenBox box;
             ModalScript refused({ReadBox(box)});

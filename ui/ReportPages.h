@@ -1,0 +1,33 @@
+#pragma once
+
+// The report of the bonds as pages: for the system's printer and for a PDF
+// file, the same page that `marrowick-convert --report --format html`
+// writes, drawn page by page so that a long inventory shows its progress.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "bonds/BondReport.h"
+
+class QPagedPaintDevice;
+
+namespace marrowick {
+
+// Draws `report` on `device`, from its first page: a title with the value
+// month and `made` (the day), the table with its head on every page, money
+// as "$7,216.00" right-aligned, the totals, what has stopped earning, the
+// legend of the notes and of Shares, and the bonds file's name. Black on
+// white. `page` is told each page as it is begun, and ends the drawing
+// where it answers false. Returns whether every page was drawn.
+bool PaintReport(QPagedPaintDevice& device, const BondReport& report, const QString& bondsFile,
+                 const QString& made, std::int32_t baseUnit,
+                 const std::function<bool(int page)>& page = {});
+
+// The report as the bytes of a PDF file, on A4 or Letter paper by the
+// user's locale; nothing where `page` ended the drawing.
+QByteArray ReportPdf(const BondReport& report, const QString& bondsFile, const QString& made,
+                     std::int32_t baseUnit, const std::function<bool(int page)>& page = {});
+
+}  // namespace marrowick
