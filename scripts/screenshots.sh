@@ -22,3 +22,7 @@ mkdir -p "$root/docs/screenshots"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi 96" \
     env QT_QPA_PLATFORM=xcb "$build/ui/marrowick_screenshots" "$root/docs/screenshots" \
     "$root/examples/bonds.csv" "$root/tests/data/sb202106.asc"
+# The report's page, the first page of the PDF that Save as PDF writes.
+pdftoppm -r 90 -png -singlefile -f 1 -l 1 "$root/docs/screenshots/report-page.pdf" \
+    "$root/docs/screenshots/report-page"
+rm "$root/docs/screenshots/report-page.pdf"

@@ -8,15 +8,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
+#include "bonds/BondReport.h"
+#include "bonds/BondsFile.h"
 #include "ui/Bonds.h"
 #include "ui/Download.h"
 #include "ui/Help.h"
+#include "ui/ReportPages.h"
 #include "ui/StartUp.h"
 #include "ui/WindowFrame.h"
 #include "ui/main.h"
@@ -91,6 +95,19 @@ void TakeShots() {
         bonds->AsOfMonth->setCurrentIndex(bonds->AsOfMonth->count() - 1);
         QTimer::singleShot(kSettle, [bonds] {
             Save(bonds, "bonds-window.png");
+            // The report's page as Save as PDF writes it, for the README
+            // (scripts/screenshots.sh turns its first page into a PNG).
+            const Period month(2021, 6);
+            const BondReport report =
+                MakeBondReport(ReadBondsFile(bondsFile.toStdString()),
+                               ReadValueTable(valueFile.toStdString(), month), month, 100);
+            QFile pdf(folder + QStringLiteral("/report-page.pdf"));
+            if (!pdf.open(QIODevice::WriteOnly) ||
+                pdf.write(ReportPdf(report, QStringLiteral("bonds.csv"),
+                                    QStringLiteral("2027-01-04"), 100)) <= 0) {
+                std::fprintf(stderr, "could not save the report's page\n");
+                ++failures;
+            }
             bonds->close();
             Form1->close();
         });

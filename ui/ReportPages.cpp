@@ -53,8 +53,8 @@ class Pages {
     // not fit; false where the drawing was ended.
     bool Paragraph(const QString& text, const QFont& font) {
         painter_.setFont(font);
-        const QRectF bounds = painter_.boundingRect(QRectF(0, 0, Width(), area_.height()),
-                                                    Qt::TextWordWrap, text);
+        const QRectF bounds =
+            painter_.boundingRect(QRectF(0, 0, Width(), area_.height()), Qt::TextWordWrap, text);
         if (bounds.height() > Room() && y_ > 0 && !NewPage()) return false;
         painter_.drawText(QRectF(0, y_, Width(), bounds.height()), Qt::TextWordWrap, text);
         y_ += bounds.height() + QFontMetricsF(font).height() * 0.5;
@@ -102,7 +102,8 @@ TableLayout LayOut(const std::vector<ReportRow>& rows, double pageWidth, QPaintD
         }
         for (const ReportRow& row : rows) {
             for (std::size_t k = 0; k < row.size(); ++k) {
-                layout.widths[k] = std::max(layout.widths[k], metrics.horizontalAdvance(CellText(row[k])));
+                layout.widths[k] =
+                    std::max(layout.widths[k], metrics.horizontalAdvance(CellText(row[k])));
             }
         }
         double total = 0;
