@@ -8,7 +8,7 @@
 #   through both dialogs by typing paths and compares the price list with the
 #   Linux build's bytes, opens examples/bonds.csv in "My bonds" from a folder
 #   whose name is not ASCII, values it from the same file and compares the
-#   saved report with the Linux converter's, downloads the latest month through the Download…
+#   saved report with the Linux converter's and the text of its PDF, downloads the latest month through the Download…
 #   button from a local API on the loopback address and compares that price
 #   list with the Linux converter's, shows the failure box of a download the
 #   server refuses (404) and of a bad base unit, closes the
@@ -310,6 +310,20 @@ for _ in $(seq 300); do cmp -s "$bonds_dir/report.csv" "$work/linux-report.csv" 
 cmp "$bonds_dir/report.csv" "$work/linux-report.csv" ||
     fail "the report differs from the Linux converter's"
 echo "$(wc -c <"$bonds_dir/report.csv") bytes, the same as the Linux converter's report"
+# The same report as a PDF: its text holds every serial number and the total.
+click_at "$bonds" 480 330
+xdotool key ctrl+shift+p
+choose_in_dialog "Save As" "$bonds_dir/report.pdf"
+for _ in $(seq 300); do [[ -s $bonds_dir/report.pdf ]] && break; sleep 0.1; done
+[[ -s $bonds_dir/report.pdf ]] || fail "Save as PDF wrote no file"
+pdftotext -layout "$bonds_dir/report.pdf" "$work/report.txt" ||
+    fail "the saved PDF cannot be read"
+total=$(awk -F, '$1 == "Total" { print $7 }' "$work/linux-report.csv" |
+    python3 -c 'import sys; print("${:,.2f}".format(float(sys.stdin.read())))')
+for expected in C123456789EE Q987654321I M1234567E F12345678S L5555555EE "$total"; do
+    grep -qF -- "$expected" "$work/report.txt" || fail "the saved PDF does not hold $expected"
+done
+echo "the PDF holds every serial number and the total $total"
 shot_until "$bonds" "$work/bonds.png" painted || fail "the bonds window draws nothing"
 # Nothing changed, so it closes without a question.
 point_at "$bonds" 480 250

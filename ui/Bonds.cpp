@@ -194,9 +194,11 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     connect(ReportButton, &QPushButton::clicked, this, guard(&TBondsForm::ReportClick));
     connect(PrintButton, &QPushButton::clicked, this, guard(&TBondsForm::PrintClick));
     connect(PdfButton, &QPushButton::clicked, this, guard(&TBondsForm::PdfClick));
-    // Ctrl+P prints, as everywhere.
+    // Ctrl+P prints, as everywhere; Ctrl+Shift+P keeps the page as a PDF.
     auto* print = new QShortcut(QKeySequence::Print, this);
     connect(print, &QShortcut::activated, PrintButton, &QPushButton::click);
+    auto* pdf = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
+    connect(pdf, &QShortcut::activated, PdfButton, &QPushButton::click);
     connect(PriceListButton, &QPushButton::clicked, this, guard(&TBondsForm::PriceListClick));
     connect(AsOfMonth, &QComboBox::currentIndexChanged, this, [this] { Revalue(); });
     connect(NoPayAtIssuePrice, &QCheckBox::toggled, this, [this] { Revalue(); });
