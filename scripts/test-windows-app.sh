@@ -318,6 +318,7 @@ for _ in $(seq 300); do [[ -s $bonds_dir/report.pdf ]] && break; sleep 0.1; done
 [[ -s $bonds_dir/report.pdf ]] || fail "Save as PDF wrote no file"
 pdftotext -layout "$bonds_dir/report.pdf" "$work/report.txt" ||
     fail "the saved PDF cannot be read"
+# shellcheck disable=SC2016 # the dollar sign is Python's text, not the shell's
 total=$(awk -F, '$1 == "Total" { print $7 }' "$work/linux-report.csv" |
     python3 -c 'import sys; print("${:,.2f}".format(float(sys.stdin.read())))')
 for expected in C123456789EE Q987654321I M1234567E F12345678S L5555555EE "$total"; do
