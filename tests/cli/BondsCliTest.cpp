@@ -370,6 +370,32 @@ TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
         << repeated.err;
 }
 
+// --format html: the report as a page, the same figures as the CSV.
+TEST_F(BondsCli, AReportAsAPageToPrint) {
+    const fs::path page = dir_ / "report.html";
+    const Result html = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--format", "html",
+                             "--as-of", "2021-06", kClassic, page.string()});
+    ASSERT_EQ(html.exitCode, 0) << html.err;
+    const std::string text = ReadFile(page);
+    EXPECT_TRUE(text.starts_with("<!DOCTYPE html>"));
+    EXPECT_NE(text.find("Savings bonds valued in 06/2021"), std::string::npos);
+    EXPECT_NE(text.find("from the bonds file " + std::string(MARROWICK_EXAMPLE_BONDS)),
+              std::string::npos);
+    // The CSV's total Value, 4363.14, as a person reads it.
+    EXPECT_NE(text.find("<td class=\"money\">$4,363.14</td>"), std::string::npos);
+    EXPECT_NE(text.find("4 bonds have stopped earning: $625.12, the first since 05/1991"),
+              std::string::npos);
+    const Result csv = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--format", "csv",
+                            "--as-of", "2021-06", kClassic, (dir_ / "report.csv").string()});
+    ASSERT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(ReadFile(dir_ / "report.csv"), ExpectedReport(kClassic, marrowick::Period(2021, 6)));
+    const Result other = Run({"--bonds", MARROWICK_EXAMPLE_BONDS, "--report", "--format", "gnucash",
+                              kClassic, (dir_ / "x").string()});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("a report's --format is csv (the default) or html"),
+              std::string::npos);
+}
+
 // The bonds file's own failures name it and what happened.
 TEST_F(BondsCli, ABondsFileThatCannotBeReadIsNamed) {
     const fs::path output = dir_ / "report.csv";
