@@ -22,8 +22,12 @@ class FlushBeforeRename : public marrowick::test::ScratchFolderTest {
     // The fsync and rename calls of a run, in order, one a line.
     std::vector<std::string> Calls(const std::vector<std::string>& arguments) {
         const fs::path log = dir_ / "calls";
+        // LeakSanitizer cannot run under a tracer: the sanitizer build's
+        // converter runs without it here.
         std::vector<std::string> traced = {"-f",
                                            "-qq",
+                                           "-E",
+                                           "ASAN_OPTIONS=detect_leaks=0",
                                            "-e",
                                            "trace=fsync,fdatasync,rename,renameat,renameat2",
                                            "-o",
