@@ -44,6 +44,8 @@ MadeReport MakeReport(const std::vector<Bond>& bonds, const ValueTable& table,
 }
 
 void AddToTotals(BondReport& totals, const BondValue& value) {
+    // A bond cashed before the month is no longer the owner's.
+    if (value.note == BondNote::Redeemed) return;
     totals.totalIssuePrice += value.issuePrice;
     totals.totalValue += value.value;
     totals.totalInterest += value.interest;
@@ -218,7 +220,7 @@ std::string BondReportPage(const BondReport& report, std::string_view bondsFile,
     }
     page += "<p>Notes: ";
     const BondNote notes[] = {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty,
-                              BondNote::Matured};
+                              BondNote::Matured, BondNote::Redeemed};
     for (std::size_t i = 0; i < std::size(notes); ++i) {
         page += (i > 0 ? "; " : "") + Escaped(NoteMeaning(notes[i]));
     }

@@ -76,6 +76,8 @@ std::string_view NoteCode(BondNote note) {
             return "P5";
         case BondNote::Matured:
             return "MA";
+        case BondNote::Redeemed:
+            return "RD";
     }
     return "";
 }
@@ -91,6 +93,8 @@ std::string NoteMeaning(BondNote note) {
                    "penalty";
         case BondNote::Matured:
             return "MA: at or past final maturity, earning no more interest";
+        case BondNote::Redeemed:
+            return "RD: cashed before the month of the values; outside the totals";
         case BondNote::None:
             break;
     }
@@ -105,6 +109,12 @@ BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std:
     result.shares = SharesText(bond, baseUnit);
     if (bond.issue > asOf) {
         result.note = BondNote::NotIssued;
+        result.ytdInterest = 0;
+        return result;
+    }
+    // Valued at its redemption month, never later.
+    if (bond.redeemed && asOf > *bond.redeemed) {
+        result.note = BondNote::Redeemed;
         result.ytdInterest = 0;
         return result;
     }

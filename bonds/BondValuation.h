@@ -22,6 +22,7 @@ enum class BondNote {
     NotEligible,  // NE: the table says NO PAY, it cannot be cashed yet
     Penalty,      // P5: younger than five years, the three months' interest penalty included
     Matured,      // MA: at or past final maturity, earning nothing
+    Redeemed,     // RD: cashed before the month it is valued in; outside the totals
 };
 
 // "NI", "NE", "P5", "MA", or "" for none.
@@ -65,6 +66,7 @@ class BondValueError : public ConversionFailure {
 // price under NoPayPricing::IssuePrice) and its interest 0; then MA and P5 by
 // its age. The year's interest is counted from the issue price where that
 // December was NO PAY or before the bond's issue, and is 0 under NI and NE.
+// RD: cashed before `asOf`, all amounts 0 and outside a report's totals.
 // Throws BondValueError, naming the bond's line, when `table` leaves blank,
 // or has no row for, a bond issued by the month it values it in.
 BondValue ValueBond(const Bond& bond, const ValueTable& table, Period asOf, std::int32_t baseUnit,

@@ -53,9 +53,20 @@ std::string SharesText(const Bond& bond, std::int32_t baseUnit) {
     return text;
 }
 
-std::set<std::string> HeldSymbols(const std::vector<Bond>& bonds) {
-    std::set<std::string> symbols;
-    for (const Bond& bond : bonds) symbols.insert(BondSymbol(bond));
+std::map<std::string, std::optional<Period>> HeldSymbols(const std::vector<Bond>& bonds) {
+    std::map<std::string, std::optional<Period>> symbols;
+    std::map<std::string, bool> held;
+    for (const Bond& bond : bonds) {
+        const std::string symbol = BondSymbol(bond);
+        const auto [place, added] = symbols.try_emplace(symbol, bond.redeemed);
+        // Held while any bond of the symbol is; else to the last cashed.
+        if (!bond.redeemed) {
+            place->second.reset();
+            held[symbol] = true;
+        } else if (!added && !held[symbol] && place->second < bond.redeemed) {
+            place->second = bond.redeemed;
+        }
+    }
     return symbols;
 }
 

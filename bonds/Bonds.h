@@ -3,8 +3,8 @@
 // A bond a user holds, and the facts of its series that its value follows.
 
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +26,8 @@ struct Bond {
     Period issue{2000, 1};
     // As the file gives it; often none for an electronic bond.
     std::string serialNumber;
+    // The month it was cashed; none while it is held.
+    std::optional<Period> redeemed;
     // The bond's line in its file, for the messages; 0 for a bond typed in.
     std::size_t line = 0;
 };
@@ -61,7 +63,8 @@ std::int64_t IssuePriceCents(const Bond& bond);
 // bond's twice it; as the shortest exact decimal ("1000", "25.37", "0.5").
 std::string SharesText(const Bond& bond, std::int32_t baseUnit);
 
-// The symbols of `bonds`, each once: the lines a held-only price list keeps.
-std::set<std::string> HeldSymbols(const std::vector<Bond>& bonds);
+// The symbols of `bonds`, each once: the lines a held-only price list
+// keeps, each up to the month its bonds were cashed (none: one is held).
+std::map<std::string, std::optional<Period>> HeldSymbols(const std::vector<Bond>& bonds);
 
 }  // namespace marrowick

@@ -476,6 +476,20 @@ std::string ReadSerialNumber(const Line& line) {
     return std::string(text);
 }
 
+std::optional<Period> ReadRedeemed(const Line& line, Period issue) {
+    const std::string_view text = line.Field(BondColumn::Redeemed);
+    if (text.empty()) return std::nullopt;
+    const std::optional<Period> month = Period::ParseWritten(text);
+    if (!month) {
+        line.Refuse(BondColumn::Redeemed, "is not a month: " + std::string(Period::kWrittenForms));
+    }
+    if (*month < issue) line.Refuse(BondColumn::Redeemed, "is before the bond's issue month");
+    if (const Period now = Period::Current(); *month > now) {
+        line.Refuse(BondColumn::Redeemed, "is after this month, " + now.SlashText());
+    }
+    return month;
+}
+
 Bond ReadBond(const Line& line) {
     Bond bond;
     bond.line = line.Number();
@@ -484,6 +498,7 @@ Bond ReadBond(const Line& line) {
     bond.denominationCents = ReadDenomination(line, bond.series, bond.form);
     bond.issue = ReadIssueDate(line, bond.series);
     bond.serialNumber = ReadSerialNumber(line);
+    bond.redeemed = ReadRedeemed(line, bond.issue);
     return bond;
 }
 
@@ -597,9 +612,10 @@ std::vector<Bond> ReadBonds(ByteSource& source) {
 }
 
 Bond ReadBondFields(const BondFields& fields, bool decimalComma) {
-    const std::vector<std::string> cells = {fields.series, fields.denomination, fields.issueDate,
-                                            fields.serialNumber, fields.form};
-    const std::array<std::optional<std::size_t>, kBondColumnCount> columns = {0, 1, 2, 3, 4};
+    const std::vector<std::string> cells = {fields.series,    fields.denomination,
+                                            fields.issueDate, fields.serialNumber,
+                                            fields.form,      fields.redeemed};
+    const std::array<std::optional<std::size_t>, kBondColumnCount> columns = {0, 1, 2, 3, 4, 5};
     const std::vector<std::string> names(kBondColumnNames.begin(), kBondColumnNames.end());
     for (const std::string& cell : cells) {
         if (FirstNonUtf8(cell) != std::string::npos) throw BondsFileError("A field is not text");
@@ -608,8 +624,12 @@ Bond ReadBondFields(const BondFields& fields, bool decimalComma) {
 }
 
 BondFields FieldsOf(const Bond& bond) {
-    return {std::string(SeriesName(bond.series)), DenominationText(bond), bond.issue.SlashText(),
-            bond.serialNumber, FormName(bond.form)};
+    return {std::string(SeriesName(bond.series)),
+            DenominationText(bond),
+            bond.issue.SlashText(),
+            bond.serialNumber,
+            FormName(bond.form),
+            bond.redeemed ? bond.redeemed->SlashText() : std::string()};
 }
 
 BondsSheet ReadBondsSheetFile(const std::string& path, FileSystem& files) {
@@ -720,11 +740,12 @@ std::string BondsSheetText(const BondsSheet& sheet) {
 std::string BondsFileText(const std::vector<Bond>& bonds) {
     BondsSheet sheet;
     sheet.columns.assign(kBondColumnNames.begin(), kBondColumnNames.end());
-    sheet.fileColumns = sheet.columns.size();
+    // Redeemed only where a bond was cashed.
+    sheet.fileColumns = sheet.columns.size() - 1;
     for (const Bond& bond : bonds) {
         const BondFields fields = FieldsOf(bond);
         sheet.rows.push_back({{fields.series, fields.denomination, fields.issueDate,
-                               fields.serialNumber, fields.form},
+                               fields.serialNumber, fields.form, fields.redeemed},
                               0});
     }
     return BondsSheetText(sheet);

@@ -32,10 +32,17 @@ inline constexpr std::size_t kBondsLineLimit = 4096;  // bytes of one line, its 
 inline constexpr std::size_t kBondsLimit = 10000;
 
 // The columns of a bonds file that a bond is read from.
-enum class BondColumn : std::size_t { Series, Denomination, IssueDate, SerialNumber, Form };
-inline constexpr std::size_t kBondColumnCount = 5;
+enum class BondColumn : std::size_t {
+    Series,
+    Denomination,
+    IssueDate,
+    SerialNumber,
+    Form,
+    Redeemed
+};
+inline constexpr std::size_t kBondColumnCount = 6;
 inline constexpr std::array<std::string_view, kBondColumnCount> kBondColumnNames = {
-    "Series", "Denomination", "Issue Date", "Serial Number", "Form"};
+    "Series", "Denomination", "Issue Date", "Serial Number", "Form", "Redeemed"};
 
 // A bonds file as it was written: its columns, every row's cells, and how it
 // separates them, so that it is written back with nothing lost.
@@ -80,7 +87,9 @@ BondsSheet ReadBondsSheet(ByteSource& source);
 // - Serial Number: any text without control characters (C0, C1, line and
 //   paragraph separators, direction controls), not beginning as a
 //   spreadsheet formula would (=, +, -, @);
-// - Form: paper (the default) or electronic (EE and I only), any case.
+// - Form: paper (the default) or electronic (EE and I only), any case;
+// - Redeemed: the month the bond was cashed, written as Issue Date is, not
+//   before it nor after this month; empty while it is held.
 // Throws BondsFileError naming the line and the column for the first thing
 // wrong, or a row with another number of fields than the first line.
 Bond BondOfRow(const BondsSheet& sheet, const BondsSheet::Row& row);
@@ -96,6 +105,7 @@ struct BondFields {
     std::string issueDate;
     std::string serialNumber;
     std::string form;
+    std::string redeemed;
 };
 
 // The bond of `fields` by the rules of a bonds file's line (with `decimalComma`

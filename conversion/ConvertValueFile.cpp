@@ -30,8 +30,10 @@ namespace {
 // writing its line.
 class HeldMonths {
   public:
-    explicit HeldMonths(const std::set<std::string>& symbols) {
-        for (const std::string& symbol : symbols) {
+    using Held = std::map<std::string, std::optional<Period>>;
+
+    explicit HeldMonths(const Held& symbols) {
+        for (const auto& [symbol, last] : symbols) {
             const bool month = symbol.size() > 6 && symbol[4] >= '0' && symbol[4] <= '1' &&
                                symbol[5] >= '0' && symbol[5] <= '9';
             const int number = month ? (symbol[4] - '0') * 10 + (symbol[5] - '0') : 0;
@@ -40,26 +42,39 @@ class HeldMonths {
                 odd_.push_back(symbol);
                 continue;
             }
-            rows_[symbol.substr(0, 4) + symbol.substr(6)].held |= 1u << (number - 1);
+            Months& row = rows_[symbol.substr(0, 4) + symbol.substr(6)];
+            row.held |= 1u << (number - 1);
+            if (last) {
+                row.limited |= 1u << (number - 1);
+                row.last[static_cast<std::size_t>(number - 1)] = last->Number();
+            }
         }
     }
 
-    // The months of the row of `issueYear` and `seriesText` that are held,
-    // marked as met.
-    unsigned Take(const std::string& issueYear, const std::string& seriesText) {
+    // The months of the row of `issueYear` and `seriesText` held in value
+    // month `month` (none: a row whose value month is not a month), marked
+    // as met.
+    unsigned Take(const std::string& issueYear, const std::string& seriesText,
+                  std::optional<Period> month) {
         key_.assign(issueYear).append(seriesText);
         const auto row = rows_.find(key_);
         if (row == rows_.end()) return 0;
+        unsigned held = row->second.held;
+        for (unsigned limited = row->second.limited; month && limited != 0;
+             limited &= limited - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(limited));
+            // Cashed before this month: its lines stop there.
+            if (month->Number() > row->second.last[k]) held &= ~(1u << k);
+        }
         row->second.met |= row->second.held;
-        return row->second.held;
+        return held;
     }
 
     // The held symbols no row met, in the order of `symbols`.
-    std::vector<std::string> Missing(const std::set<std::string>& symbols) const {
+    std::vector<std::string> Missing(const Held& symbols) const {
         std::vector<std::string> missing;
-        for (const std::string& symbol : symbols) {
-            const auto odd = std::find(odd_.begin(), odd_.end(), symbol);
-            if (odd != odd_.end()) {
+        for (const auto& [symbol, last] : symbols) {
+            if (std::find(odd_.begin(), odd_.end(), symbol) != odd_.end()) {
                 missing.push_back(symbol);
                 continue;
             }
@@ -74,11 +89,19 @@ class HeldMonths {
     struct Months {
         unsigned held = 0;
         unsigned met = 0;
+        unsigned limited = 0;
+        std::array<int, 12> last{};
     };
     std::unordered_map<std::string, Months> rows_;
     std::vector<std::string> odd_;
     std::string key_;
 };
+
+// The value month of a row's head; none for a head that names none.
+std::optional<Period> ValueMonthOf(const RedemptionRecord& record) {
+    if (record.valueYear.size() != 4 || record.valueMonth.size() != 2) return std::nullopt;
+    return Period::Parse(record.valueYear + "-" + record.valueMonth);
+}
 
 // The loop of a run: every row of `rows` read, priced and written through
 // `output`, until the end of the data; then the export's own verdict.
@@ -140,7 +163,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                                         record.seriesText + " issued in " + record.issueYear +
                                         " for " + record.valueMonth + "/" + record.valueYear);
             }
-            months = held->Take(record.issueYear, record.seriesText);
+            months = held->Take(record.issueYear, record.seriesText, ValueMonthOf(record));
         }
         if (months == 0) continue;
         if (!header.empty()) {

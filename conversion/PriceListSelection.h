@@ -3,10 +3,12 @@
 // Which lines a price list holds, beside the shape its program gives them.
 
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "conversion/Period.h"
 
 namespace marrowick {
 
@@ -16,8 +18,9 @@ enum class NoPayPricing { Zero, IssuePrice };
 
 struct PriceListSelection {
     // Only the lines of these symbols (issue year, month and series text:
-    // "199901EE"), in the order of the full list; every line when none.
-    std::optional<std::set<std::string>> held;
+    // "199901EE"), in the order of the full list, each up to the value
+    // month given (a bond cashed then) or to the newest; every line when none.
+    std::optional<std::map<std::string, std::optional<Period>>> held;
     // How a month the table marks NO PAY is priced.
     NoPayPricing noPay = NoPayPricing::Zero;
 };

@@ -41,6 +41,7 @@ class TBondsForm : public QWidget {
     static constexpr Column kDenomination = BondsTableModel::kDenomination;
     static constexpr Column kSerialNumber = BondsTableModel::kSerialNumber;
     static constexpr Column kIssueDate = BondsTableModel::kIssueDate;
+    static constexpr Column kRedeemed = BondsTableModel::kRedeemed;
     static constexpr Column kIssuePrice = BondsTableModel::kIssuePrice;
     static constexpr Column kValue = BondsTableModel::kValue;
     static constexpr Column kInterest = BondsTableModel::kInterest;

@@ -11,14 +11,15 @@ namespace marrowick {
 namespace {
 
 constexpr std::array<const char*, BondsTableModel::kColumnCount> kHeaders = {
-    "Series",         "Form",  "Denomination", "Serial Number", "Issue Date",
-    "Issue Price",    "Value", "Interest",     "YTD Interest",  "Next Accrual",
-    "Final Maturity", "Note",  "Shares"};
+    "Series",       "Form",           "Denomination", "Serial Number", "Issue Date",
+    "Redeemed",     "Issue Price",    "Value",        "Interest",      "YTD Interest",
+    "Next Accrual", "Final Maturity", "Note",         "Shares"};
+static_assert(kHeaders.back() != nullptr, "a header for every column");
 
 // The field of the bonds file each typed column shows.
 constexpr std::array<BondColumn, BondsTableModel::kTypedColumns> kFields = {
-    BondColumn::Series, BondColumn::Form, BondColumn::Denomination, BondColumn::SerialNumber,
-    BondColumn::IssueDate};
+    BondColumn::Series,       BondColumn::Form,      BondColumn::Denomination,
+    BondColumn::SerialNumber, BondColumn::IssueDate, BondColumn::Redeemed};
 
 // A row that is no bond, tinted so that it is seen among the others.
 const QColor kNoBond{255, 221, 221};
@@ -67,8 +68,8 @@ void BondsTableModel::AppendBond(const Bond& bond) {
     rows_.emplace_back();
     const BondFields fields = FieldsOf(bond);
     const std::array<const std::string*, kTypedColumns> typed = {
-        &fields.series, &fields.form, &fields.denomination, &fields.serialNumber,
-        &fields.issueDate};
+        &fields.series,       &fields.form,      &fields.denomination,
+        &fields.serialNumber, &fields.issueDate, &fields.redeemed};
     for (int column = 0; column < kTypedColumns; ++column) {
         Cell(row, column) = *typed[static_cast<std::size_t>(column)];
     }
@@ -122,7 +123,7 @@ void BondsTableModel::ReadRow(int row) {
     };
     try {
         r.bond = ReadBondFields({field(kSeries), field(kDenomination), field(kIssueDate),
-                                 field(kSerialNumber), field(kForm)},
+                                 field(kSerialNumber), field(kForm), field(kRedeemed)},
                                 sheet_.separator == ';');
     } catch (const ConversionFailure& failure) {
         r.why = MessageText(failure.Message(), failure.Encoding());
@@ -187,8 +188,8 @@ int BondsTableModel::columnCount(const QModelIndex& parent) const {
 
 QString BondsTableModel::Legend() {
     QString legend = QStringLiteral("Notes: ");
-    for (const BondNote note :
-         {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty, BondNote::Matured}) {
+    for (const BondNote note : {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty,
+                                BondNote::Matured, BondNote::Redeemed}) {
         if (note != BondNote::NotIssued) legend += QStringLiteral(" \u00B7 ");
         legend += Text(NoteMeaning(note));
     }

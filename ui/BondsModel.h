@@ -29,6 +29,7 @@ class BondsTableModel : public QAbstractTableModel {
         kDenomination,
         kSerialNumber,
         kIssueDate,
+        kRedeemed,
         kIssuePrice,
         kValue,
         kInterest,
@@ -40,7 +41,7 @@ class BondsTableModel : public QAbstractTableModel {
         kColumnCount
     };
     // The columns the user types; the others are the valuation's.
-    static constexpr int kTypedColumns = kIssueDate + 1;
+    static constexpr int kTypedColumns = kRedeemed + 1;
 
     // What the rows are valued by: no table, no values yet; no base unit,
     // one the main window's box refuses (the shares then stay empty).

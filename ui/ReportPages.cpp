@@ -189,8 +189,8 @@ bool PaintReport(QPagedPaintDevice& device, const BondReport& report, const QStr
     if (const std::string notPayable = NotPayableText(report); !notPayable.empty()) {
         after << QStringLiteral("Issue Price: ") + Text(notPayable) + QStringLiteral(".");
     }
-    for (const BondNote note :
-         {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty, BondNote::Matured}) {
+    for (const BondNote note : {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty,
+                                BondNote::Matured, BondNote::Redeemed}) {
         after << Text(NoteMeaning(note)) + QStringLiteral(".");
     }
     after << Text(SharesMeaning(baseUnit)) + QStringLiteral(".");

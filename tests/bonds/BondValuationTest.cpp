@@ -422,6 +422,26 @@ TEST(NextAccrual, FromTheValuesWhereTheyHoldItAndByTheRuleBeyond) {
     EXPECT_EQ(HoldingMonths(Period(2003, 2)), 12);
 }
 
+// A bond cashed is valued in its redemption month, and after it is RD,
+// outside the totals.
+TEST(BondReport, ABondCashedIsOutsideLaterTotals) {
+    Bond cashed = Paper(BondSeries::EE, 100, Period(1999, 1));
+    cashed.redeemed = Period(2021, 6);
+    const Bond held = Paper(BondSeries::EE, 100, Period(1999, 1));
+    const BondReport june = MakeBondReport({cashed, held}, June2021(), Period(2021, 6), 100);
+    EXPECT_EQ(june.values[0].value, 10876);  // 4 x 2719 in its redemption month
+    EXPECT_EQ(june.totalValue, 2 * 10876);
+    const ValueTable july =
+        ReadValueTable(MARROWICK_TEST_DATA_DIR "/sb202106.asc", Period(2021, 7));
+    const BondReport later = MakeBondReport({cashed, held}, july, Period(2021, 7), 100);
+    EXPECT_EQ(later.values[0].note, BondNote::Redeemed);
+    EXPECT_EQ(later.values[0].value, 0);
+    EXPECT_EQ(later.values[0].nextAccrual, std::nullopt);
+    EXPECT_EQ(later.totalValue, later.values[1].value);
+    EXPECT_EQ(later.totalIssuePrice, 5000);
+    EXPECT_NE(BondReportText(later).find(",01/2029,RD,100,07/2021\r\n"), std::string::npos);
+}
+
 // The bonds past final maturity are counted under the totals.
 TEST(BondReport, SaysWhatHasStoppedEarning) {
     const std::vector<Bond> bonds = {Paper(BondSeries::E, 25, Period(1951, 5)),

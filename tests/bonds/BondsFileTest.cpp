@@ -35,7 +35,8 @@ Read ReadText(const std::string& text, std::size_t readLimit = 7) {
 std::string Shown(const Bond& bond) {
     return std::string(SeriesName(bond.series)) + " " + std::to_string(bond.denominationCents) +
            " " + FormName(bond.form) + " " + bond.issue.Text() + " '" + bond.serialNumber +
-           "' line " + std::to_string(bond.line);
+           "' line " + std::to_string(bond.line) +
+           (bond.redeemed ? " redeemed " + bond.redeemed->Text() : "");
 }
 
 // ASCII and Latin-1 text as UTF-16, little-endian, after its byte-order mark.
@@ -97,6 +98,9 @@ TEST(BondsFile, ReadsTheShapesAnInventoryComesIn) {
         {"Utf16WithItsByteOrderMark",
          Utf16(u"Series,Denomination,Issue Date,Owner\nEE,100,01/1999,Ren\u00e9e\n"),
          {"EE 10000 paper 1999-01 '' line 2"}},
+        {"ARedeemedColumn",
+         "Series,Denomination,Issue Date,Redeemed\nEE,100,01/1999,6/15/2021\nI,50,2001-01,\n",
+         {"EE 10000 paper 1999-01 '' line 2 redeemed 2021-06", "I 5000 paper 2001-01 '' line 3"}},
         // Exactly 4 KiB is within the bound its message names.
         {"ALineOfExactly4KiB",
          "Series,Denomination,Issue Date,Serial Number\nEE,100,01/1999," +
@@ -203,6 +207,13 @@ TEST(BondsFile, NamesTheLineAndTheFieldOfEachMistake) {
                "C1,"),
          "Line 2 of the bonds file: '\xE2\x81\xA6"
          "C1' in Serial Number holds a control character"},
+        {"Series,Denomination,Issue Date,Redeemed\nEE,100,01/1999,12/1998\n",
+         "Line 2 of the bonds file: '12/1998' in Redeemed is before the bond's issue month"},
+        {"Series,Denomination,Issue Date,Redeemed\nEE,100,01/1999,2099-01\n",
+         "Line 2 of the bonds file: '2099-01' in Redeemed is after this month, " +
+             Period::Current().SlashText()},
+        {"Series,Denomination,Issue Date,Redeemed\nEE,100,01/1999,soon\n",
+         "Line 2 of the bonds file: 'soon' in Redeemed is not a month: " + kForms},
         {line2(",100,01/1999,,"), "Line 2 of the bonds file has no Series"},
         {line2("EE,,01/1999,,"), "Line 2 of the bonds file has no Denomination"},
         {line2("EE,100,,,"), "Line 2 of the bonds file has no Issue Date"},

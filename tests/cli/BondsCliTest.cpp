@@ -370,6 +370,34 @@ TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
         << repeated.err;
 }
 
+// A bond cashed keeps its symbol's lines up to its redemption month, unless
+// another bond of the symbol is held.
+TEST_F(BondsCli, AHeldListStopsAtTheMonthABondWasCashed) {
+    const fs::path bonds = dir_ / "bonds.csv";
+    WriteFile(bonds,
+              "Series,Denomination,Issue Date,Redeemed\nEE,100,01/1999,08/2021\n"
+              "I,100,01/2001,07/2021\nI,100,01/2001,\n");
+    const fs::path list = dir_ / "prices.csv";
+    ASSERT_EQ(Run({"--bonds", bonds.string(), kClassic, list.string()}).exitCode, 0);
+    const std::string lines = ReadFile(list);
+    // The last of its lines is of its redemption month.
+    const std::size_t last = lines.rfind("199901EE, ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(lines.substr(lines.find("\r\n", last) - 7, 7), "08/2021");
+    std::size_t ee = 0;
+    std::size_t i = 0;
+    for (std::size_t at = lines.find("199901EE"); at != std::string::npos;
+         at = lines.find("199901EE", at + 1)) {
+        ++ee;
+    }
+    for (std::size_t at = lines.find("200101I"); at != std::string::npos;
+         at = lines.find("200101I", at + 1)) {
+        ++i;
+    }
+    EXPECT_EQ(ee, 3u);  // 06, 07 and 08/2021
+    EXPECT_EQ(i, 6u);   // one of the two is still held
+}
+
 // --format html: the report as a page, the same figures as the CSV.
 TEST_F(BondsCli, AReportAsAPageToPrint) {
     const fs::path page = dir_ / "report.html";
