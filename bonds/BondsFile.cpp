@@ -671,16 +671,15 @@ std::string DenominationText(const Bond& bond) {
 bool HoldsBondsSheet(const std::string& head) {
     const std::size_t end = head.find_first_of("\r\n");
     if (end == std::string::npos) return false;
+    // Every file the bonds' reports write begins so: a report, not bonds.
+    if (head.starts_with("Serial Number,Series,Form,Denomination,Issue Date,Issue Price,")) {
+        return false;
+    }
     try {
         const std::string line = head.substr(0, end + 1);
         TextSource source(line);
-        const BondsSheet sheet = ReadBondsSheet(source);
-        const auto names = [&](std::string_view name) {
-            return std::any_of(sheet.columns.begin(), sheet.columns.end(), [&](const auto& column) {
-                return SameIgnoringCase(TrimBlanks(column), name);
-            });
-        };
-        return !(names("Value") && names("Issue Price"));
+        ReadBondsSheet(source);
+        return true;
     } catch (const ConversionFailure&) {
         return false;
     }

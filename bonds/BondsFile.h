@@ -137,7 +137,7 @@ std::string BondsFileText(const std::vector<Bond>& bonds);
 
 // Whether `head`, the first bytes of a file, begin as a bonds file does: a
 // first line that names the columns a bond is read from. A report, which
-// names them too beside its Value and Issue Price, is none.
+// names them too after its Serial Number, is none.
 bool HoldsBondsSheet(const std::string& head);
 
 }  // namespace marrowick

@@ -20,6 +20,7 @@ struct Typed {
     std::optional<std::string> bonds;
     std::optional<std::string> asOf;
     std::optional<std::string> noPay;
+    std::optional<std::string> taxYear;
     bool report = false;
     std::vector<std::string> paths;
 };
@@ -46,7 +47,7 @@ std::string FormatNames() {
 // Takes the value of option `argument` at `i` (--name VALUE or --name=VALUE)
 // into its place in `typed`; false when it names no option with a value.
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, Typed& typed) {
-    const std::array<std::pair<std::string_view, std::optional<std::string>*>, 9> valued = {{
+    const std::array<std::pair<std::string_view, std::optional<std::string>*>, 10> valued = {{
         {"--base-unit", &typed.baseUnit},
         {"--format", &typed.format},
         {"--namespace", &typed.gnuCashNamespace},
@@ -56,6 +57,7 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, Typed& type
         {"--bonds", &typed.bonds},
         {"--as-of", &typed.asOf},
         {"--no-pay", &typed.noPay},
+        {"--tax-year", &typed.taxYear},
     }};
     const std::string_view argument = args[i];
     for (const auto& [name, value] : valued) {
@@ -149,6 +151,21 @@ void ReadBondsOptions(const Typed& typed, Options& options) {
     }
 }
 
+void ReadTaxYear(const Typed& typed, Options& options) {
+    if (!typed.taxYear) return;
+    if (!typed.bonds) Refuse("--tax-year needs --bonds FILE");
+    if (typed.report) Refuse("--tax-year and --report write different files: give one");
+    if (typed.asOf || typed.format || typed.noPay) {
+        Refuse("--tax-year takes no --as-of, --format or --no-pay");
+    }
+    if (typed.fetch) Refuse("--tax-year reads INPUT files");
+    const std::string& text = *typed.taxYear;
+    const bool year = text.size() == 4 && std::all_of(text.begin(), text.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+    if (!year || text < "1942") Refuse("'" + text + "' is not a year; use YYYY");
+    options.taxYear = std::stoi(text);
+}
+
 void ReadFetch(const Typed& typed, bool canFetch, Options& options) {
     if (!canFetch) Refuse("--fetch is not available: this build cannot download");
     if (typed.paths.size() != 1) Refuse("expected OUTPUT after --fetch PERIOD");
@@ -209,6 +226,7 @@ Options ParseOptions(const std::vector<std::string>& args, bool canFetch) {
     // As the window hands it over too.
     options.baseUnit = BaseUnitAsTyped(typed.baseUnit.value_or("100"));
     ReadBondsOptions(typed, options);
+    ReadTaxYear(typed, options);
     if (typed.fetch) ReadFetch(typed, canFetch, options);
     ReadPaths(typed, options);
     return options;

@@ -41,6 +41,8 @@ struct Options {
     // A report as a page to print (--format html) rather than CSV.
     bool reportPage = false;
     std::optional<Period> asOf;
+    // --tax-year: the year whose tax facts to write.
+    std::optional<int> taxYear;
     std::optional<PeriodRange> fetch;
     // "" is standard output, as OUTPUT's "-".
     std::optional<std::string> saveDownload;

@@ -545,3 +545,51 @@ TEST(BondReport, ThePageHoldsTheReportsCellsAndNothingFromOutside) {
 
 }  // namespace
 }  // namespace marrowick
+
+#include "bonds/TaxYear.h"
+
+namespace marrowick {
+namespace {
+
+// The tax year 2020 from the real files of 12/2019 to 05/2021, each figure
+// worked out by hand from the table's cents.
+TEST(TaxYear, WhatEachBondMeansForTheYear) {
+    ValueTable table;
+    for (const char* file : {"/sb201912.asc", "/sb202006.asc", "/sb202012.asc"}) {
+        table.AddMonthsOf(ReadValueTable(std::string(MARROWICK_TEST_DATA_DIR) + file, std::nullopt,
+                                         HostFileSystem(), KeptMonths::All),
+                          file);
+    }
+    Bond cashed = Paper(BondSeries::EE, 100, Period(1999, 1));
+    cashed.redeemed = Period(2020, 6);
+    cashed.serialNumber = "C1";
+    const std::vector<Bond> bonds = {cashed, Paper(BondSeries::EE, 100, Period(1990, 6)),
+                                     Paper(BondSeries::E, 25, Period(1951, 5)),
+                                     Paper(BondSeries::I, 100, Period(2020, 6))};
+    EXPECT_EQ(TaxYearMonths(bonds, 2020),
+              (std::vector<Period>{Period(2019, 12), Period(2020, 6), Period(2020, 12)}));
+    const std::string text = TaxYearText(MakeTaxYear(bonds, table, 2020));
+    EXPECT_EQ(text,
+              "Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Event,Event Month,"
+              "Value At Start,Value At End,Method 1 Interest,Method 2 Interest,Reported Before,"
+              "1099-INT Interest,Education,Note\r\n"
+              // N2019121999 January 002675: 4 x 26.75; N2020061999 January 002698.
+              "C1,EE,paper,100.00,01/1999,50.00,redeemed,06/2020,107.00,107.92,57.92,0.92,57.00,"
+              "57.92,eligible,\r\n"
+              // N2019121990 June 005082; N2020061990 June 005184, its final maturity.
+              ",EE,paper,100.00,06/1990,50.00,final maturity,06/2020,203.28,207.36,157.36,4.08,"
+              "153.28,,eligible,\r\n"
+              // E2019121951 May 016416, frozen since 05/1991.
+              ",E,paper,25.00,05/1951,18.75,matured earlier,,164.16,164.16,0.00,0.00,145.41,,,"
+              "interest of 1991\r\n"
+              // Issued in the year, NO PAY in I2020122020: its issue price at both ends.
+              ",I,paper,100.00,06/2020,100.00,held,,100.00,100.00,0.00,0.00,0.00,,eligible,\r\n"
+              "Total,,,,,218.75,,,574.44,579.44,215.28,5.00,355.69,57.92,,\r\n");
+    // The year's Decembers are read from the values, which must hold them.
+    EXPECT_EQ(FailureOf([&] { MakeTaxYear(bonds, June2021(), 2010); }),
+              "The values hold no month 12/2009, which the tax year 2010 needs; add the value file "
+              "of that month");
+}
+
+}  // namespace
+}  // namespace marrowick

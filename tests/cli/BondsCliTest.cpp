@@ -398,6 +398,30 @@ TEST_F(BondsCli, AHeldListStopsAtTheMonthABondWasCashed) {
     EXPECT_EQ(i, 6u);   // one of the two is still held
 }
 
+// --tax-year: the year of each bond from value files read together.
+TEST_F(BondsCli, TheTaxYearFromValueFiles) {
+    const fs::path bonds = dir_ / "bonds.csv";
+    WriteFile(bonds,
+              "Series,Denomination,Issue Date,Serial Number,Redeemed\n"
+              "EE,100,01/1999,C1,06/2020\n");
+    const fs::path output = dir_ / "tax.csv";
+    const Result run =
+        Run({"--bonds", bonds.string(), "--tax-year", "2020",
+             MARROWICK_TEST_DATA_DIR "/sb201912.asc", MARROWICK_TEST_DATA_DIR "/sb202006.asc",
+             MARROWICK_TEST_DATA_DIR "/sb202012.asc", output.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(output).find("\r\nC1,EE,paper,100.00,01/1999,50.00,redeemed,06/2020,107.00,"
+                                    "107.92,57.92,0.92,57.00,57.92,eligible,\r\n"),
+              std::string::npos)
+        << ReadFile(output);
+    const Result missing =
+        Run({"--bonds", bonds.string(), "--tax-year", "2020", kClassic, output.string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err,
+              "The values hold no month 12/2019, which the tax year 2020 needs; add "
+              "the value file of that month.\n");
+}
+
 // --format html: the report as a page, the same figures as the CSV.
 TEST_F(BondsCli, AReportAsAPageToPrint) {
     const fs::path page = dir_ / "report.html";

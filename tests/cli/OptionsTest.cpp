@@ -75,6 +75,16 @@ TEST(Options, EachRefusalSaysWhatIsWrong) {
          {"--fetch", "latest", "--save-download", "-", "-"},
          "--save-download and OUTPUT cannot both be standard output"},
         {"EmptyBonds", {"--bonds", "", "a", "b"}, "an empty file name; use - for standard input"},
+        {"TaxYearWithoutBonds", {"--tax-year", "2020", "a", "b"}, "--tax-year needs --bonds FILE"},
+        {"TaxYearAndReport",
+         {"--bonds", "b.csv", "--tax-year", "2020", "--report", "a", "b"},
+         "--tax-year and --report write different files: give one"},
+        {"TaxYearNotAYear",
+         {"--bonds", "b.csv", "--tax-year", "20", "a", "b"},
+         "'20' is not a year; use YYYY"},
+        {"TaxYearWithAsOf",
+         {"--bonds", "b.csv", "--tax-year", "2020", "--as-of", "2020-12", "a", "b"},
+         "--as-of goes with --report"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Problem(c.args), std::optional<std::string>(c.problem)) << c.name;

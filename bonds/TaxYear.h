@@ -1,0 +1,76 @@
+#pragma once
+
+// The tax year of a user's bonds: for each bond what happened in the year
+// (cashed, final maturity, held) and the interest each method reports.
+// Facts from the published values, not tax advice.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bonds/Bonds.h"
+#include "bonds/ValueTable.h"
+#include "conversion/Period.h"
+
+namespace marrowick {
+
+// What a bond's year was.
+enum class TaxEvent {
+    Redeemed,        // cashed in the year (and not at final maturity in it)
+    FinalMaturity,   // reached final maturity in the year, cashed or not
+    MaturedEarlier,  // reached final maturity in an earlier year
+    RedeemedEarlier, // cashed in an earlier year
+    NotIssued,       // issued after the year
+    Held,
+};
+
+// "redeemed", "final maturity", "matured earlier", "redeemed earlier",
+// "not issued", "held".
+std::string_view TaxEventName(TaxEvent event);
+
+// One bond's year; amounts in cents.
+struct TaxRow {
+    Bond bond;
+    TaxEvent event = TaxEvent::Held;
+    std::optional<Period> eventMonth;
+    std::int64_t issuePrice = 0;
+    // The value in December of the year before and at the year's end (the
+    // event month for a bond cashed or matured in it); the issue price
+    // while the table says NO PAY or before issue.
+    std::optional<std::int64_t> valueAtStart;
+    std::optional<std::int64_t> valueAtEnd;
+    std::int64_t method1 = 0;
+    std::int64_t method2 = 0;
+    std::optional<std::int64_t> reportedBefore;
+    // What the payer's Form 1099-INT shows in box 3 for a bond cashed in
+    // the year: the value then less the issue price.
+    std::optional<std::int64_t> form1099;
+    bool education = false;
+    // "interest of 2019": the year a bond's interest belonged to, for one
+    // that reached final maturity before the year.
+    std::string note;
+};
+
+struct TaxYearReport {
+    int year = 2000;
+    std::vector<TaxRow> rows;
+};
+
+// The months the tax year of `bonds` reads: the December before, the
+// December of the year, and each redemption or final-maturity month in it.
+std::vector<Period> TaxYearMonths(const std::vector<Bond>& bonds, int year);
+
+// The year `year` of `bonds` by `table`. Throws ConversionFailure naming a
+// month of TaxYearMonths the table does not hold, and BondValueError for a
+// bond the table cannot value.
+TaxYearReport MakeTaxYear(const std::vector<Bond>& bonds, const ValueTable& table, int year);
+
+// The tax year as CSV, lines ended by CR LF:
+// Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Event,Event Month,
+// Value At Start,Value At End,Method 1 Interest,Method 2 Interest,Reported Before,
+// 1099-INT Interest,Education,Note
+// then a row per bond and a row "Total" of the money columns.
+std::string TaxYearText(const TaxYearReport& report);
+
+}  // namespace marrowick
