@@ -685,8 +685,11 @@ bool HoldsBondsSheet(const std::string& head) {
     }
 }
 
-std::string BondsSheetText(const BondsSheet& sheet) {
-    // The added columns that hold something.
+namespace {
+
+// The columns a sheet writes: its file's own, and those added after them
+// where a row holds something.
+std::vector<std::size_t> WrittenColumns(const BondsSheet& sheet) {
     std::vector<std::size_t> written;
     for (std::size_t column = 0; column < sheet.columns.size(); ++column) {
         const bool used =
@@ -696,42 +699,52 @@ std::string BondsSheetText(const BondsSheet& sheet) {
             });
         if (used) written.push_back(column);
     }
-    // Quoted only where the reader needs it, so that no line grows: a quote
-    // inside a cell reads as itself.
-    const auto field = [&](std::string_view cell) {
-        const char special[] = {sheet.separator, '\r', '\n', '\0'};
-        if (!cell.starts_with('"') && cell.find_first_of(special) == std::string_view::npos) {
-            return std::string(cell);
-        }
-        return CsvField(cell, sheet.separator);
-    };
-    const auto line = [&](const std::vector<std::string>& cells, std::size_t first) {
-        std::string text;
-        for (std::size_t i = first; i < written.size(); ++i) {
-            if (i > 0) text += sheet.separator;
-            if (written[i] < cells.size()) text += field(cells[written[i]]);
-        }
-        return text + sheet.lineEnd;
-    };
+    return written;
+}
+
+// A cell as a sheet writes it: quoted only where the reader needs it, so
+// that no line grows (a quote inside a cell reads as itself).
+std::string SheetField(std::string_view cell, char separator) {
+    const char special[] = {separator, '\r', '\n', '\0'};
+    if (!cell.starts_with('"') && cell.find_first_of(special) == std::string_view::npos) {
+        return std::string(cell);
+    }
+    return CsvField(cell, separator);
+}
+
+// The cells of `indexes` from position `first` on, each after a separator
+// but the very first.
+std::string SheetLine(const BondsSheet& sheet, const std::vector<std::string>& cells,
+                      const std::vector<std::size_t>& indexes, std::size_t first) {
+    std::string text;
+    for (std::size_t i = first; i < indexes.size(); ++i) {
+        if (i > 0) text += sheet.separator;
+        if (indexes[i] < cells.size()) text += SheetField(cells[indexes[i]], sheet.separator);
+    }
+    return text + sheet.lineEnd;
+}
+
+}  // namespace
+
+std::string BondsSheetText(const BondsSheet& sheet) {
+    const std::vector<std::size_t> written = WrittenColumns(sheet);
     std::string text = sheet.byteOrderMark ? "\xEF\xBB\xBF" : "";
     if (sheet.headerLine.empty()) {
-        text += line(sheet.columns, 0);
+        text += SheetLine(sheet, sheet.columns, written, 0);
     } else {
         // Line 1 as the file had it, then the columns added after its own.
         text += sheet.headerLine;
-        text += line(sheet.columns, sheet.fileColumns);
+        text += SheetLine(sheet, sheet.columns, written, sheet.fileColumns);
     }
     for (const BondsSheet::Row& row : sheet.rows) {
         if (row.cells.size() == sheet.columns.size()) {
-            text += line(row.cells, 0);
+            text += SheetLine(sheet, row.cells, written, 0);
             continue;
         }
         // A line with another number of fields than line 1 keeps them all.
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-            if (i > 0) text += sheet.separator;
-            text += field(row.cells[i]);
-        }
-        text += sheet.lineEnd;
+        std::vector<std::size_t> all(row.cells.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        text += SheetLine(sheet, row.cells, all, 0);
     }
     return text;
 }

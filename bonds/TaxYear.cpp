@@ -33,8 +33,9 @@ TaxEvent EventOf(const Bond& bond, int year) {
 
 void RequireMonth(const ValueTable& table, Period month, int year) {
     if (table.Holds(month)) return;
-    throw ConversionFailure("The values hold no month " + month.SlashText() + ", which the tax year " +
-                                std::to_string(year) + " needs; add the value file of that month",
+    throw ConversionFailure("The values hold no month " + month.SlashText() +
+                                ", which the tax year " + std::to_string(year) +
+                                " needs; add the value file of that month",
                             MessageEncoding::Utf8);
 }
 
@@ -57,7 +58,8 @@ TaxRow RowOf(const Bond& bond, const ValueTable& table, int year) {
     row.valueAtStart = ValueIn(bond, table, before);
     row.valueAtEnd = ValueIn(bond, table, end);
     const bool maturedBefore = maturity.Year() < year;
-    if (row.event == TaxEvent::FinalMaturity || (row.event == TaxEvent::Redeemed && !maturedBefore)) {
+    if (row.event == TaxEvent::FinalMaturity ||
+        (row.event == TaxEvent::Redeemed && !maturedBefore)) {
         row.method1 = *row.valueAtEnd - row.issuePrice;
     }
     // A bond that earns nothing more has its final value at both ends.

@@ -17,11 +17,11 @@ namespace marrowick {
 
 // What a bond's year was.
 enum class TaxEvent {
-    Redeemed,        // cashed in the year (and not at final maturity in it)
-    FinalMaturity,   // reached final maturity in the year, cashed or not
-    MaturedEarlier,  // reached final maturity in an earlier year
-    RedeemedEarlier, // cashed in an earlier year
-    NotIssued,       // issued after the year
+    Redeemed,         // cashed in the year (and not at final maturity in it)
+    FinalMaturity,    // reached final maturity in the year, cashed or not
+    MaturedEarlier,   // reached final maturity in an earlier year
+    RedeemedEarlier,  // cashed in an earlier year
+    NotIssued,        // issued after the year
     Held,
 };
 
