@@ -282,6 +282,13 @@ int main(int argc, char** argv) try {
                                          historyFile.string(), reportFile.string()});
     Print("report of 1000 bonds, history", fs::file_size(historyFile), report);
 
+    // The tax year 2022 of the same thousand bonds from the whole history,
+    // against their report.
+    const fs::path taxFile = folder / "tax.csv";
+    const Figures tax = Repeat(runs, {MARROWICK_CONVERT, "--bonds", bonds.string(), "--tax-year",
+                                      "2022", historyFile.string(), taxFile.string()});
+    Print("tax year 2022 of 1000 bonds, history", fs::file_size(historyFile), tax);
+
     // A price list of only the symbols of ten thousand bonds against the
     // whole list of the same history: the held test costs less than the
     // lines it leaves out.
@@ -336,6 +343,10 @@ int main(int argc, char** argv) try {
               << fs::file_size(bonds) / 1024 << " KiB)\n";
     std::cout << "time, report of 1000 bonds / conversion of the history: "
               << report.medianSeconds / whole.medianSeconds << "\n";
+    std::cout << "tax year of 1000 bonds: " << tax.medianSeconds << " s, " << tax.peakKiB / 1024.0
+              << " MiB peak; against their report: time "
+              << tax.medianSeconds / report.medianSeconds << ", peak memory "
+              << static_cast<double>(tax.peakKiB) / static_cast<double>(report.peakKiB) << "\n";
     std::cout << "time, held-only list of 10000 bonds / whole list of the history: "
               << held.medianSeconds / whole.medianSeconds << " (" << fs::file_size(heldList)
               << " against " << wholeBytes << " bytes)\n";
