@@ -301,7 +301,28 @@ int RunReport(const Options& options) {
 int RunTaxYear(const Options& options) {
     const std::vector<Bond> bonds = BondsOf(options);
     RefuseOutput(options.output, options.bondsPath, options.inputs);
-    const std::string rows = LoadJoinedValueRows(options.inputs);
+    std::string rows;
+#ifdef MARROWICK_HAS_FETCH
+    if (options.taxYearFetch) {
+        // Each month the year needs, with the December before it, as a
+        // valuation's download asks for them; a month given twice is taken once.
+        std::vector<std::string> fetched;
+        std::vector<std::string> names;
+        for (const Period month : TaxYearMonths(bonds, *options.taxYear)) {
+            DownloadRequest request;
+            request.period = PeriodRange::Between(month, month);
+            request.outputPath = options.output;
+            request.valuesOnly = true;
+            const std::optional<DownloadSummary> summary =
+                FetchAndConvert(std::move(request), options.apiBase.value_or(""));
+            if (!summary) return 130;
+            fetched.push_back(summary->valueRows);
+            names.push_back("the values of " + month.Text());
+        }
+        rows = JoinValueRows(fetched, names);
+    }
+#endif
+    if (!options.taxYearFetch) rows = LoadJoinedValueRows(options.inputs);
     const std::unique_ptr<ValueSource> source = StoredRows(rows);
     ValueTable table;
     ReadValueRows(*source, table, std::nullopt, KeptMonths::All);

@@ -158,12 +158,21 @@ void ReadTaxYear(const Typed& typed, Options& options) {
     if (typed.asOf || typed.format || typed.noPay) {
         Refuse("--tax-year takes no --as-of, --format or --no-pay");
     }
-    if (typed.fetch) Refuse("--tax-year reads INPUT files");
     const std::string& text = *typed.taxYear;
     const bool year = text.size() == 4 && std::all_of(text.begin(), text.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; });
     if (!year || text < "1942") Refuse("'" + text + "' is not a year; use YYYY");
     options.taxYear = std::stoi(text);
+}
+
+// --tax-year --fetch OUTPUT: the download asks for the months the year
+// needs, so --fetch names no PERIOD and what follows it is OUTPUT.
+void ReadTaxYearFetch(Typed& typed, Options& options) {
+    if (!options.taxYear || !typed.fetch) return;
+    if (!typed.paths.empty()) Refuse("expected only OUTPUT after --tax-year YYYY --fetch");
+    typed.paths.push_back(*typed.fetch);
+    typed.fetch.reset();
+    options.taxYearFetch = true;
 }
 
 void ReadFetch(const Typed& typed, bool canFetch, Options& options) {
@@ -190,7 +199,8 @@ void ReadFetch(const Typed& typed, bool canFetch, Options& options) {
 }
 
 void ReadPaths(const Typed& typed, Options& options) {
-    if (!typed.fetch) {
+    if (options.taxYearFetch && typed.paths.size() != 1) Refuse("expected OUTPUT after --fetch");
+    if (!typed.fetch && !options.taxYearFetch) {
         if (typed.saveDownload || typed.apiBase) {
             Refuse("--save-download and --api-base need --fetch");
         }
@@ -227,6 +237,16 @@ Options ParseOptions(const std::vector<std::string>& args, bool canFetch) {
     options.baseUnit = BaseUnitAsTyped(typed.baseUnit.value_or("100"));
     ReadBondsOptions(typed, options);
     ReadTaxYear(typed, options);
+    ReadTaxYearFetch(typed, options);
+    if (options.taxYearFetch) {
+        if (!canFetch) Refuse("--fetch is not available: this build cannot download");
+        if (typed.apiBase && !IsWebAddress(*typed.apiBase)) {
+            Refuse("--api-base needs an http:// or https:// address");
+        }
+        options.apiBase = typed.apiBase;
+        typed.apiBase.reset();
+        if (typed.saveDownload) Refuse("--save-download goes with --fetch PERIOD");
+    }
     if (typed.fetch) ReadFetch(typed, canFetch, options);
     ReadPaths(typed, options);
     return options;

@@ -43,6 +43,8 @@ struct Options {
     std::optional<Period> asOf;
     // --tax-year: the year whose tax facts to write.
     std::optional<int> taxYear;
+    // --tax-year with --fetch: the months the year needs are downloaded.
+    bool taxYearFetch = false;
     std::optional<PeriodRange> fetch;
     // "" is standard output, as OUTPUT's "-".
     std::optional<std::string> saveDownload;

@@ -110,6 +110,45 @@ TEST_F(FetchCli, TheDownloadIsWrittenInTheFormatAsked) {
 // A history in one run: months oldest first, each in the data set's order,
 // exactly the bytes of converting the saved download and of converting the
 // same records from a file.
+// The tax year downloads the months it needs: its file is the one written
+// from the same history saved as a file.
+TEST_F(FetchCli, TheTaxYearDownloadsTheMonthsItNeeds) {
+    constexpr std::size_t kMonths = 18;  // 2021-12 to 2023-05
+    const nlohmann::ordered_json history = marrowick::test::HistoryRecords(
+        nlohmann::ordered_json::parse(ReadFile(kFixture))["data"], "2023-05", kMonths);
+    const fs::path values = dir_ / "history.json";
+    WriteFile(values, nlohmann::ordered_json{{"data", history}}.dump());
+    const fs::path bonds = dir_ / "bonds.csv";
+    WriteFile(bonds,
+              "Series,Denomination,Issue Date,Serial Number,Redeemed\n"
+              "EE,100,01/1999,C1,06/2022\nI,1000,05/2001,Q2,\nEE,50,03/1992,L3,\n");
+    const fs::path fromFile = dir_ / "from-file.csv";
+    ASSERT_EQ(
+        Run({"--bonds", bonds.string(), "--tax-year", "2022", values.string(), fromFile.string()})
+            .exitCode,
+        0);
+    LocalApiServer server;
+    server.SetMonths(kMonths);
+    const fs::path fetched = dir_ / "fetched.csv";
+    const Result result = Run({"--bonds", bonds.string(), "--tax-year", "2022", "--api-base",
+                               server.ApiBase(), "--fetch", fetched.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(fetched), ReadFile(fromFile));
+    // 12/2021, 03/2022 (the EE bond of 03/1992 reaches final maturity),
+    // 06/2022 (the EE bond cashed) and 12/2022: each month with the December
+    // before it, as a valuation asks.
+    std::size_t monthRequests = 0;
+    for (const std::string& target : server.Targets()) {
+        if (target.find("redemp_period:eq:") != std::string::npos) ++monthRequests;
+    }
+    EXPECT_EQ(monthRequests, 8u);
+    // A year whose months the server does not publish says which.
+    const Result missing = Run({"--bonds", bonds.string(), "--tax-year", "2019", "--api-base",
+                                server.ApiBase(), "--fetch", fetched.string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("2018-12"), std::string::npos) << missing.err;
+}
+
 TEST_F(FetchCli, AHistoryIsThePriceListOfItsSavedDownload) {
     constexpr std::size_t kMonths = 60;  // 2018-06 to 2023-05
     const nlohmann::ordered_json history = marrowick::test::HistoryRecords(
