@@ -74,7 +74,9 @@ ReportCell Month(const std::optional<Period>& month) {
     return Text(month ? month->SlashText() : std::string());
 }
 
-std::string Escaped(std::string_view text) {
+}  // namespace
+
+std::string HtmlEscaped(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
@@ -99,6 +101,10 @@ std::string Escaped(std::string_view text) {
     }
     return escaped;
 }
+
+namespace {
+
+std::string Escaped(std::string_view text) { return HtmlEscaped(text); }
 
 }  // namespace
 
@@ -176,25 +182,31 @@ std::string SharesMeaning(std::int32_t baseUnit) {
            std::to_string(baseUnit);
 }
 
+std::string HtmlPage(std::string_view title, std::string_view made, std::string_view bondsFile,
+                     const std::string& body) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+           Escaped(title) +
+           "</title>\n<style>\n"
+           "body { font-family: sans-serif; font-size: 10pt; color: #000; background: #fff; }\n"
+           "h1 { font-size: 14pt; }\n"
+           "h2 { font-size: 12pt; }\n"
+           "table { border-collapse: collapse; width: 100%; margin-bottom: 1em; }\n"
+           "th, td { border: 1px solid #000; padding: 2px 4px; text-align: left; }\n"
+           "th.money, td.money { text-align: right; }\n"
+           "thead { display: table-header-group; }\n"
+           "tr { page-break-inside: avoid; }\n"
+           "tr.sum td { font-weight: bold; }\n"
+           "@page { size: auto; margin: 12mm; }\n"
+           "@media print { body { font-size: 8pt; } }\n"
+           "</style>\n</head>\n<body>\n<h1>" +
+           Escaped(title) + "</h1>\n<p>Made " + Escaped(made) + " from the bonds file " +
+           Escaped(bondsFile) + ".</p>\n" + body + "</body>\n</html>\n";
+}
+
 std::string BondReportPage(const BondReport& report, std::string_view bondsFile,
                            std::string_view made, std::int32_t baseUnit) {
     const std::string title = "Savings bonds valued in " + report.asOf.SlashText();
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
-        "</title>\n<style>\n"
-        "body { font-family: sans-serif; font-size: 10pt; color: #000; background: #fff; }\n"
-        "h1 { font-size: 14pt; }\n"
-        "table { border-collapse: collapse; width: 100%; }\n"
-        "th, td { border: 1px solid #000; padding: 2px 4px; text-align: left; }\n"
-        "th.money, td.money { text-align: right; }\n"
-        "thead { display: table-header-group; }\n"
-        "tr { page-break-inside: avoid; }\n"
-        "tr.sum td { font-weight: bold; }\n"
-        "@page { size: auto; margin: 12mm; }\n"
-        "@media print { body { font-size: 8pt; } }\n"
-        "</style>\n</head>\n<body>\n<h1>" +
-        title + "</h1>\n<p>Made " + Escaped(made) + " from the bonds file " + Escaped(bondsFile) +
-        ".</p>\n<table>\n<thead>\n<tr>";
+    std::string page = "<table>\n<thead>\n<tr>";
     for (const ReportColumn& column : kReportColumns) {
         page += column.money ? "<th class=\"money\">" : "<th>";
         page += std::string(column.name) + "</th>";
@@ -224,8 +236,8 @@ std::string BondReportPage(const BondReport& report, std::string_view bondsFile,
     for (std::size_t i = 0; i < std::size(notes); ++i) {
         page += (i > 0 ? "; " : "") + Escaped(NoteMeaning(notes[i]));
     }
-    page += ".</p>\n<p>" + Escaped(SharesMeaning(baseUnit)) + ".</p>\n</body>\n</html>\n";
-    return page;
+    page += ".</p>\n<p>" + Escaped(SharesMeaning(baseUnit)) + ".</p>\n";
+    return HtmlPage(title, made, bondsFile, page);
 }
 
 std::string MissingDecemberWarning(Period december, Period asOf) {

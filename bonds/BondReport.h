@@ -118,6 +118,13 @@ std::string BondReportText(const BondReport& report);
 std::string BondReportPage(const BondReport& report, std::string_view bondsFile,
                            std::string_view made, std::int32_t baseUnit);
 
+// `text` with &, <, >, " and ' written as HTML's entities.
+std::string HtmlEscaped(std::string_view text);
+// The frame of every page the reports write: the head with the print and
+// colour rules, a title, who made it when from which file, then `body`.
+std::string HtmlPage(std::string_view title, std::string_view made, std::string_view bondsFile,
+                     const std::string& body);
+
 // "4 bonds have stopped earning: $12,146.82, the first since 05/1995; their
 // interest was taxable in the year each reached final maturity"; empty
 // where none has.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bonds/BondReport.h"
 #include "bonds/BondValuation.h"
 #include "bonds/BondsFile.h"
 #include "bonds/Money.h"
@@ -153,6 +154,138 @@ std::string TaxYearText(const TaxYearReport& report) {
             "," + MoneyText(method1) + "," + MoneyText(method2) + "," + MoneyText(before) + "," +
             MoneyText(form1099) + ",,\r\n";
     return text;
+}
+
+std::vector<Form8818> Forms8818(const TaxYearReport& report) {
+    std::vector<Form8818> forms;
+    for (const TaxRow& row : report.rows) {
+        const Bond& bond = row.bond;
+        if (!row.education || !row.form1099 || !bond.redeemed) continue;
+        auto form = std::find_if(forms.begin(), forms.end(),
+                                 [&](const Form8818& f) { return f.month == *bond.redeemed; });
+        if (form == forms.end()) {
+            forms.push_back({});
+            form = forms.end() - 1;
+            form->month = *bond.redeemed;
+        }
+        if (bond.series == BondSeries::EE && bond.form == BondForm::Paper) {
+            form->partOne.push_back(&row);
+            form->partOneFace += bond.denominationCents;
+            form->partOneCost += bond.denominationCents / 2;
+        } else {
+            form->partTwo.push_back(&row);
+            form->partTwoFace += bond.denominationCents;
+            form->partTwoCost += bond.denominationCents;
+        }
+        form->proceeds += *row.form1099 + row.issuePrice;
+    }
+    for (Form8818& form : forms) {
+        form.cost = form.partOneCost + form.partTwoCost;
+        form.interest = form.proceeds - form.cost;
+    }
+    std::sort(forms.begin(), forms.end(),
+              [](const Form8818& a, const Form8818& b) { return a.month < b.month; });
+    return forms;
+}
+
+namespace {
+
+std::string Cell(const std::string& text, bool money = false) {
+    return std::string(money ? "<td class=\"money\">" : "<td>") + text + "</td>";
+}
+
+std::string Dollars(const std::optional<std::int64_t>& cents) {
+    return cents ? DollarsText(*cents) : std::string();
+}
+
+std::string BondsPart(const std::vector<const TaxRow*>& rows, std::int64_t face, std::int64_t cost,
+                      const std::string& costWhy) {
+    std::string part =
+        "<table>\n<thead><tr><th>Serial Number</th><th>Issue Date</th>"
+        "<th class=\"money\">Face value</th></tr></thead>\n<tbody>\n";
+    for (const TaxRow* row : rows) {
+        part += "<tr>" + Cell(HtmlEscaped(row->bond.serialNumber)) +
+                Cell(row->bond.issue.SlashText()) +
+                Cell(DollarsText(row->bond.denominationCents), true) + "</tr>\n";
+    }
+    part += "<tr class=\"sum\">" + Cell("Total face value") + Cell("") +
+            Cell(DollarsText(face), true) + "</tr>\n<tr class=\"sum\">" +
+            Cell("Cost (" + costWhy + ")") + Cell("") + Cell(DollarsText(cost), true) +
+            "</tr>\n</tbody>\n</table>\n";
+    return part;
+}
+
+}  // namespace
+
+std::string TaxYearPage(const TaxYearReport& report, std::string_view bondsFile,
+                        std::string_view made) {
+    const std::string text = TaxYearText(report);
+    std::string body = "<table>\n<thead>\n<tr>";
+    const std::string header = text.substr(0, text.find("\r\n"));
+    // The money columns: Issue Price, Value At Start ... 1099-INT Interest.
+    const auto money = [](std::size_t column) {
+        return column == 3 || column == 5 || (column >= 8 && column <= 13);
+    };
+    std::size_t column = 0;
+    for (std::size_t from = 0;; ++column) {
+        const std::size_t comma = header.find(',', from);
+        body += std::string(money(column) ? "<th class=\"money\">" : "<th>") +
+                header.substr(from, comma - from) + "</th>";
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    body += "</tr>\n</thead>\n<tbody>\n";
+    std::int64_t sums[7] = {};
+    for (const TaxRow& row : report.rows) {
+        const Bond& bond = row.bond;
+        body += "<tr>" + Cell(HtmlEscaped(bond.serialNumber)) +
+                Cell(std::string(SeriesName(bond.series))) + Cell(FormName(bond.form)) +
+                Cell(DollarsText(bond.denominationCents), true) + Cell(bond.issue.SlashText()) +
+                Cell(DollarsText(row.issuePrice), true) +
+                Cell(std::string(TaxEventName(row.event))) +
+                Cell(row.eventMonth ? row.eventMonth->SlashText() : "") +
+                Cell(Dollars(row.valueAtStart), true) + Cell(Dollars(row.valueAtEnd), true) +
+                Cell(DollarsText(row.method1), true) + Cell(DollarsText(row.method2), true) +
+                Cell(Dollars(row.reportedBefore), true) + Cell(Dollars(row.form1099), true) +
+                Cell(row.education ? "eligible" : "") + Cell(HtmlEscaped(row.note)) + "</tr>\n";
+        const std::int64_t values[7] = {
+            row.issuePrice, row.valueAtStart.value_or(0),   row.valueAtEnd.value_or(0), row.method1,
+            row.method2,    row.reportedBefore.value_or(0), row.form1099.value_or(0)};
+        for (std::size_t k = 0; k < 7; ++k) sums[k] += values[k];
+    }
+    body += "<tr class=\"sum\">" + Cell("Total") + Cell("") + Cell("") + Cell("", true) + Cell("") +
+            Cell(DollarsText(sums[0]), true) + Cell("") + Cell("");
+    for (std::size_t k = 1; k < 7; ++k) body += Cell(DollarsText(sums[k]), true);
+    body += Cell("") + Cell("") + "</tr>\n</tbody>\n</table>\n";
+
+    std::int64_t proceeds = 0;
+    std::int64_t interest = 0;
+    for (const Form8818& form : Forms8818(report)) {
+        proceeds += form.proceeds;
+        interest += form.interest;
+        body += "<h2>Form 8818 record: bonds cashed in " + form.month.SlashText() + "</h2>\n";
+        if (!form.partOne.empty()) {
+            body += "<p>Part I: Series EE bonds issued after 1989 (paper)</p>\n" +
+                    BondsPart(form.partOne, form.partOneFace, form.partOneCost, "half the face");
+        }
+        if (!form.partTwo.empty()) {
+            body += "<p>Part II: Series I bonds and electronic Series EE bonds</p>\n" +
+                    BondsPart(form.partTwo, form.partTwoFace, form.partTwoCost, "the face");
+        }
+        body += "<p>Part III: proceeds " + DollarsText(form.proceeds) + "; cost " +
+                DollarsText(form.cost) + "; interest " + DollarsText(form.interest) + ".</p>\n";
+    }
+    body += "<h2>Form 8815 for " + std::to_string(report.year) +
+            "</h2>\n<p>Line 5, the "
+            "proceeds of the eligible bonds cashed in the year: " +
+            DollarsText(proceeds) + ". Line 6, their interest: " + DollarsText(interest) +
+            ".</p>\n";
+    body +=
+        "<p>Figures from the Treasury's published values, not tax advice: which method "
+        "to report by is the owner's choice, and whether the education exclusion applies "
+        "(age, income, filing status) is the owner's to check.</p>\n";
+    return HtmlPage("Savings bonds, tax year " + std::to_string(report.year), made, bondsFile,
+                    body);
 }
 
 }  // namespace marrowick

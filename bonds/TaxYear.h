@@ -73,4 +73,30 @@ TaxYearReport MakeTaxYear(const std::vector<Bond>& bonds, const ValueTable& tabl
 // then a row per bond and a row "Total" of the money columns.
 std::string TaxYearText(const TaxYearReport& report);
 
+// The record of IRS Form 8818 for the eligible bonds cashed in one month:
+// Part I the paper EE bonds issued after 1989 (their face, cost half of
+// it), Part II the I bonds and electronic EE bonds (cost the face, the
+// amount paid), Part III the proceeds, the cost and the interest.
+struct Form8818 {
+    Period month{2000, 1};
+    std::vector<const TaxRow*> partOne;
+    std::vector<const TaxRow*> partTwo;
+    std::int64_t partOneFace = 0;
+    std::int64_t partOneCost = 0;
+    std::int64_t partTwoFace = 0;
+    std::int64_t partTwoCost = 0;
+    std::int64_t proceeds = 0;
+    std::int64_t cost = 0;
+    std::int64_t interest = 0;
+};
+// One for each month of the year in which eligible bonds were cashed.
+std::vector<Form8818> Forms8818(const TaxYearReport& report);
+
+// The tax year as one page to print: the table with money as "$7,216.00",
+// a Form 8818 record for each month bonds were cashed, and Form 8815's
+// lines 5 and 6 for the year (proceeds and interest of every eligible bond
+// cashed in it).
+std::string TaxYearPage(const TaxYearReport& report, std::string_view bondsFile,
+                        std::string_view made);
+
 }  // namespace marrowick

@@ -326,7 +326,10 @@ int RunTaxYear(const Options& options) {
     const std::unique_ptr<ValueSource> source = StoredRows(rows);
     ValueTable table;
     ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
-    WriteWholeFile(options.output, TaxYearText(MakeTaxYear(bonds, table, *options.taxYear)));
+    const TaxYearReport report = MakeTaxYear(bonds, table, *options.taxYear);
+    const std::string name = *options.bondsPath == "-" ? "standard input" : *options.bondsPath;
+    WriteWholeFile(options.output, options.reportPage ? TaxYearPage(report, name, Period::Today())
+                                                      : TaxYearText(report));
     return 0;
 }
 

@@ -14,7 +14,7 @@ constexpr std::string_view kUsage =
     "                         [--api-base URL] --fetch PERIOD OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --report [--format csv|html] [--as-of YYYY-MM]\n"
     "                         [--base-unit TEXT] [--no-pay HOW] INPUT... OUTPUT\n"
-    "   or: marrowick-convert --bonds FILE --tax-year YYYY INPUT... OUTPUT\n"
+    "   or: marrowick-convert --bonds FILE --tax-year YYYY [--format csv|html] INPUT... OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --tax-year YYYY [--api-base URL] --fetch OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --report [--format csv|html] [--base-unit TEXT]\n"
     "                         [--no-pay HOW]\n"

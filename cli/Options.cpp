@@ -100,6 +100,8 @@ std::optional<Options::Action> ReadArguments(const std::vector<std::string>& arg
 }
 
 void ReadFormat(const Typed& typed, Options& options) {
+    // The tax year's forms are its own.
+    if (typed.taxYear) return;
     // A report's own forms.
     if (typed.report && typed.format) {
         if (*typed.format != "csv" && *typed.format != "html") {
@@ -155,9 +157,11 @@ void ReadTaxYear(const Typed& typed, Options& options) {
     if (!typed.taxYear) return;
     if (!typed.bonds) Refuse("--tax-year needs --bonds FILE");
     if (typed.report) Refuse("--tax-year and --report write different files: give one");
-    if (typed.asOf || typed.format || typed.noPay) {
-        Refuse("--tax-year takes no --as-of, --format or --no-pay");
+    if (typed.asOf || typed.noPay) Refuse("--tax-year takes no --as-of or --no-pay");
+    if (typed.format && *typed.format != "csv" && *typed.format != "html") {
+        Refuse("the tax year's --format is csv (the default) or html");
     }
+    options.reportPage = typed.format == "html";
     const std::string& text = *typed.taxYear;
     const bool year = text.size() == 4 && std::all_of(text.begin(), text.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; });

@@ -585,6 +585,38 @@ TEST(TaxYear, WhatEachBondMeansForTheYear) {
               // Issued in the year, NO PAY in I2020122020: its issue price at both ends.
               ",I,paper,100.00,06/2020,100.00,held,,100.00,100.00,0.00,0.00,0.00,,eligible,\r\n"
               "Total,,,,,218.75,,,574.44,579.44,215.28,5.00,355.69,57.92,,\r\n");
+    // Three bonds cashed in one month, the record of Form 8818 for them:
+    // N2020061999 January 002698 (4 units), N2020061995 June 002789 (2 units),
+    // I2020062001 January 007292 (4 units).
+    std::vector<Bond> cashedTogether = {Paper(BondSeries::EE, 100, Period(1999, 1)),
+                                        Paper(BondSeries::EE, 50, Period(1995, 6)),
+                                        Paper(BondSeries::I, 100, Period(2001, 1))};
+    for (Bond& bond : cashedTogether) bond.redeemed = Period(2020, 6);
+    cashedTogether[0].serialNumber = "C<1>";
+    const TaxYearReport together = MakeTaxYear(cashedTogether, table, 2020);
+    const std::vector<Form8818> forms = Forms8818(together);
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].month, Period(2020, 6));
+    EXPECT_EQ(forms[0].partOne.size(), 2u);
+    EXPECT_EQ(forms[0].partOneFace, 15000);
+    EXPECT_EQ(forms[0].partOneCost, 7500);
+    EXPECT_EQ(forms[0].partTwo.size(), 1u);
+    EXPECT_EQ(forms[0].partTwoFace, 10000);
+    EXPECT_EQ(forms[0].partTwoCost, 10000);
+    EXPECT_EQ(forms[0].proceeds, 10792 + 5578 + 29168);
+    EXPECT_EQ(forms[0].cost, 17500);
+    EXPECT_EQ(forms[0].interest, 45538 - 17500);
+    const std::string page = TaxYearPage(together, "bonds.csv", "2027-01-04");
+    for (const char* said :
+         {"Form 8818 record: bonds cashed in 06/2020", "<td>C&lt;1&gt;</td>",
+          "Part III: proceeds $455.38; cost $175.00; interest $280.38.",
+          "Line 5, the proceeds of the eligible bonds cashed in the year: $455.38. Line 6, their "
+          "interest: $280.38.",
+          "not tax advice"}) {
+        EXPECT_NE(page.find(said), std::string::npos) << said;
+    }
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+
     // The year's Decembers are read from the values, which must hold them.
     EXPECT_EQ(FailureOf([&] { MakeTaxYear(bonds, June2021(), 2010); }),
               "The values hold no month 12/2009, which the tax year 2010 needs; add the value file "
