@@ -39,6 +39,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/ReportPages.h"
 #include "ui/ShellRules.h"
+#include "ui/TaxYearDialog.h"
 #include "ui/WindowFrame.h"
 
 namespace marrowick {
@@ -116,10 +117,11 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     PriceListButton = new EnterClickButton(QStringLiteral("Save &price list\u2026"), this);
     NoPayAtIssuePrice = new QCheckBox(
         QStringLiteral("Price bonds in their &first months at their issue price"), this);
+    TaxYearButton = new EnterClickButton(QStringLiteral("Ta&x year\u2026"), this);
 
     for (QPushButton* button :
          {OpenButton, SaveButton, AddButton, RemoveButton, ValuesButton, DownloadButton,
-          ReportButton, PrintButton, PdfButton, PriceListButton}) {
+          ReportButton, PrintButton, PdfButton, PriceListButton, TaxYearButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -161,6 +163,7 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     outputs->addWidget(PdfButton);
     outputs->addWidget(PriceListButton);
     outputs->addWidget(NoPayAtIssuePrice);
+    outputs->addWidget(TaxYearButton);
     outputs->addStretch();
     // In a scroll area, so that on a small or scaled screen the window still
     // fits and scrolls rather than reaching past the screen's edge.
@@ -194,6 +197,7 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     connect(ReportButton, &QPushButton::clicked, this, guard(&TBondsForm::ReportClick));
     connect(PrintButton, &QPushButton::clicked, this, guard(&TBondsForm::PrintClick));
     connect(PdfButton, &QPushButton::clicked, this, guard(&TBondsForm::PdfClick));
+    connect(TaxYearButton, &QPushButton::clicked, this, guard(&TBondsForm::TaxYearClick));
     // Ctrl+P prints, as everywhere; Ctrl+Shift+P keeps the page as a PDF.
     auto* print = new QShortcut(QKeySequence::Print, this);
     connect(print, &QShortcut::activated, PrintButton, &QPushButton::click);
@@ -558,6 +562,17 @@ void TBondsForm::PdfClick() {
     WriteWholeFile(PathBytes(path), bytes.toStdString());
 }
 
+void TBondsForm::TaxYearClick() {
+    const std::vector<Bond> bonds = BondsForFiles();
+    if (!hasValues_) {
+        throw ConversionFailure("Load the values first: Values from a file or Download values",
+                                MessageEncoding::Utf8);
+    }
+    TTaxYearDialog dialog(bonds, table_, bondsPath_, this);
+    PlaceDialog(dialog, *this);
+    dialog.exec();
+}
+
 void TBondsForm::PriceListClick() {
     const std::vector<Bond> bonds = BondsForFiles();
     if (!hasValues_) {
@@ -598,24 +613,7 @@ void TBondsForm::PriceListClick() {
 }
 
 bool TBondsForm::ChooseOutput(QFileDialog& dialog, QString& lastPath, QString& path) {
-    for (;;) {
-        if (!ChooseFile(dialog, *this, lastPath, path)) return false;
-        const std::string bytes = PathBytes(path);
-        if (!bondsPath_.isEmpty() && NameTheSameFile(PathBytes(bondsPath_), bytes)) {
-            throw ConversionFailure(bytes +
-                                        " is the bonds file open in this window; name another "
-                                        "file",
-                                    MessageEncoding::Utf8);
-        }
-        if (!QFileInfo::exists(path)) return true;
-        QMessageBox box(QMessageBox::Question, ApplicationTitle(),
-                        QFileInfo(path).fileName() +
-                            QStringLiteral(" already exists. Do you want to replace it?"),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setDefaultButton(QMessageBox::No);
-        PlaceDialog(box, *this);
-        if (box.exec() == QMessageBox::Yes) return true;
-    }
+    return ChooseNewFile(dialog, *this, lastPath, path, bondsPath_);
 }
 
 }  // namespace marrowick

@@ -75,6 +75,7 @@ class TBondsForm : public QWidget {
     QPushButton* PrintButton;
     QPushButton* PdfButton;
     QPushButton* PriceListButton;
+    QPushButton* TaxYearButton;
     QCheckBox* NoPayAtIssuePrice;
     // Built on first use, each keeping its last path while the application runs.
     QFileDialog* BondsOpenDialog = nullptr;
@@ -108,6 +109,8 @@ class TBondsForm : public QWidget {
     // The report as pages: on the system's printer, or in a PDF file.
     void PrintClick();
     void PdfClick();
+    // The tax year of the bonds from the values loaded.
+    void TaxYearClick();
     void PriceListClick();
 
   protected:

@@ -5,10 +5,15 @@
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QWindow>
 #include <string>
 #include <vector>
 
+#include "conversion/Failures.h"
+#include "conversion/FileLayer.h"
+#include "ui/FailureBox.h"
 #include "ui/ToolkitSettings.h"
 #include "ui/WindowFrame.h"
 
@@ -55,6 +60,27 @@ bool ChooseFile(QFileDialog& dialog, const QWidget& owner, QString& lastPath, QS
     if (chosen.size() != 1 || chosen.front().isEmpty()) return false;
     path = lastPath = chosen.front();
     return true;
+}
+
+bool ChooseNewFile(QFileDialog& dialog, QWidget& owner, QString& lastPath, QString& path,
+                   const QString& kept) {
+    for (;;) {
+        if (!ChooseFile(dialog, owner, lastPath, path)) return false;
+        const std::string bytes = PathBytes(path);
+        if (!kept.isEmpty() && NameTheSameFile(PathBytes(kept), bytes)) {
+            throw ConversionFailure(
+                bytes + " is the bonds file open in this window; name another file",
+                MessageEncoding::Utf8);
+        }
+        if (!QFileInfo::exists(path)) return true;
+        QMessageBox box(QMessageBox::Question, ApplicationTitle(),
+                        QFileInfo(path).fileName() +
+                            QStringLiteral(" already exists. Do you want to replace it?"),
+                        QMessageBox::Yes | QMessageBox::No, &owner);
+        box.setDefaultButton(QMessageBox::No);
+        PlaceDialog(box, owner);
+        if (box.exec() == QMessageBox::Yes) return true;
+    }
 }
 
 void KeepUntilTheProcessEnds(QFileDialog* dialog) {

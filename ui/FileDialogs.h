@@ -26,6 +26,12 @@ QFileDialog& FileDialog(QWidget& owner, QFileDialog*& dialog, bool forSaving,
 // no path, otherwise `path` and `lastPath` are the path delivered.
 bool ChooseFile(QFileDialog& dialog, const QWidget& owner, QString& lastPath, QString& path);
 
+// ChooseFile for a file the program writes: never `kept` (the bonds file
+// open, say; a failure names it), and a file that exists only once the
+// user says to replace it. False when the user cancels.
+bool ChooseNewFile(QFileDialog& dialog, QWidget& owner, QString& lastPath, QString& path,
+                   const QString& kept);
+
 // Qt's file dialog writes its history into the user's settings when it is
 // destroyed, and nothing turns that off: a window that goes hands its
 // dialogs here, where they stay, hidden, until the process ends.

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/Bonds.h"
+#include "ui/TaxYearDialog.h"
 
 #ifdef MARROWICK_HAS_FETCH
 #include "tests/server/LocalApiServer.h"
@@ -440,6 +442,44 @@ TEST_F(BondsWindowTest, SavesTheReportAsAPdf) {
 #endif
 }
 
+// The tax year from the values loaded: its file is the command line's.
+TEST_F(BondsWindowTest, TheTaxYearIsTheCommandLines) {
+    WriteFile(Path("bonds.csv"),
+              QByteArray("Series,Denomination,Issue Date,Serial Number,Redeemed\n"
+                         "EE,100,01/1999,C1,06/2020\nE,25,05/1951,M2,\n"));
+    TBondsForm& window = OpenWith(Path("bonds.csv"));
+    for (const char* file : {"/sb201912.asc", "/sb202006.asc", "/sb202012.asc"}) {
+        const QString copy = Path(file + 1);
+        WriteFile(copy, ReadFile(QStringLiteral(MARROWICK_TEST_DATA_DIR) + QLatin1String(file)));
+        ModalScript load({ChooseFile(copy)});
+        Click(window, window.ValuesButton);
+        ASSERT_TRUE(load.AllStepsRun());
+    }
+    {
+        ModalScript tax({[&](QWidget* modal) {
+                             auto* dialog = qobject_cast<TTaxYearDialog*>(modal);
+                             ASSERT_NE(dialog, nullptr);
+                             dialog->Year->setValue(2019);
+                             // 12/2018 is not loaded: said, and nothing can be saved.
+                             EXPECT_TRUE(
+                                 dialog->Missing->text().contains(QStringLiteral("12/2018")));
+                             EXPECT_FALSE(dialog->SaveButton->isEnabled());
+                             dialog->Year->setValue(2020);
+                             ASSERT_TRUE(dialog->SaveButton->isEnabled());
+                             // The Save dialog that opens is the script's next step.
+                             QTest::mouseClick(dialog->SaveButton, Qt::LeftButton);
+                             dialog->reject();
+                         },
+                         ChooseFile(Path("tax.csv"))});
+        Click(window, window.TaxYearButton);
+        EXPECT_TRUE(tax.AllStepsRun());
+    }
+    EXPECT_TRUE(ReadFile(Path("tax.csv")) ==
+                CommandLine({"--bonds", Path("bonds.csv").toStdString(), "--tax-year", "2020",
+                             Path("sb201912.asc").toStdString(), Path("sb202006.asc").toStdString(),
+                             Path("sb202012.asc").toStdString()}));
+}
+
 // A cancelled dialog changes nothing and writes nothing.
 TEST_F(BondsWindowTest, ACancelledDialogChangesNothing) {
     TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
@@ -499,10 +539,11 @@ TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.OpenButton->setFocus();
     const std::vector<QWidget*> order = {
-        window.SaveButton, window.AddButton,       window.RemoveButton,
-        window.AsOfMonth,  window.ValuesButton,    window.DownloadButton,
-        window.BondsTable, window.ReportButton,    window.PrintButton,
-        window.PdfButton,  window.PriceListButton, window.NoPayAtIssuePrice};
+        window.SaveButton,   window.AddButton,       window.RemoveButton,
+        window.AsOfMonth,    window.ValuesButton,    window.DownloadButton,
+        window.BondsTable,   window.ReportButton,    window.PrintButton,
+        window.PdfButton,    window.PriceListButton, window.NoPayAtIssuePrice,
+        window.TaxYearButton};
     for (QWidget* next : order) {
         // The month's list waits for values.
         if (!next->isEnabled()) continue;

@@ -1,0 +1,207 @@
+// The tax year of the bonds in My bonds.
+#include "ui/TaxYearDialog.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "conversion/ReplacementFile.h"
+#include "ui/EnterClickButton.h"
+#include "ui/FailureBox.h"
+#include "ui/FileDialogs.h"
+#include "ui/WindowFrame.h"
+
+namespace marrowick {
+namespace {
+
+QString Text(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The CSV's lines as cells: the tax year's text has no quoted cell but a
+// serial number's, which is shown as the file holds it.
+QList<QStringList> CsvCells(const std::string& text) {
+    QList<QStringList> rows;
+    for (const QString& line : Text(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QStringList cells;
+        QString cell;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (c == u'"') {
+                if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+                    cell += c;
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+            } else if (c == u',' && !quoted) {
+                cells << cell;
+                cell.clear();
+            } else {
+                cell += c;
+            }
+        }
+        cells << cell;
+        rows << cells;
+    }
+    return rows;
+}
+
+}  // namespace
+
+TTaxYearDialog::TTaxYearDialog(const std::vector<Bond>& bonds, const ValueTable& table,
+                               QString bondsPath, QWidget* parent)
+    : QDialog(parent),
+      bonds_(bonds),
+      table_(table),
+      bondsPath_(std::move(bondsPath)),
+      bondsFile_(bondsPath_.isEmpty() ? QStringLiteral("(not saved)")
+                                      : QFileInfo(bondsPath_).fileName()) {
+    setWindowTitle(QStringLiteral("Tax year"));
+    auto* yearLabel = new QLabel(QStringLiteral("Tax &year:"), this);
+    Year = new QSpinBox(this);
+    Year->setRange(1942, QDate::currentDate().year());
+    Year->setValue(QDate::currentDate().year() - 1);
+    yearLabel->setBuddy(Year);
+    Missing = new QLabel(this);
+    Missing->setWordWrap(true);
+    Rows = new QTableView(this);
+    model_ = new QStandardItemModel(this);
+    Rows->setModel(model_);
+    Rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SaveButton = new EnterClickButton(QStringLiteral("Save as &CSV\u2026"), this);
+    PrintButton = new EnterClickButton(QStringLiteral("Pr&int\u2026"), this);
+    PdfButton = new EnterClickButton(QStringLiteral("Save as PDF\u2026"), this);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* note = new QLabel(
+        QStringLiteral("Figures from the Treasury's published values, not tax advice: which "
+                       "method to report by is your choice, and whether the education exclusion "
+                       "applies (age, income, filing status) is yours to check."),
+        this);
+    note->setWordWrap(true);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(yearLabel);
+    top->addWidget(Year);
+    top->addStretch();
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {SaveButton, PrintButton, PdfButton}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Missing);
+    layout->addWidget(Rows, 1);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+
+    const auto guard = [this](void (TTaxYearDialog::*handler)()) {
+        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(SaveButton, &QPushButton::clicked, this, guard(&TTaxYearDialog::SaveClick));
+    connect(PrintButton, &QPushButton::clicked, this, guard(&TTaxYearDialog::PrintClick));
+    connect(PdfButton, &QPushButton::clicked, this, guard(&TTaxYearDialog::PdfClick));
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(Year, &QSpinBox::valueChanged, this, [this] { Show(); });
+    resize(1000, 420);
+    Show();
+}
+
+TTaxYearDialog::~TTaxYearDialog() {
+    for (QFileDialog* dialog : {CsvDialog, PdfDialog}) KeepUntilTheProcessEnds(dialog);
+}
+
+void TTaxYearDialog::Show() {
+    report_.reset();
+    model_->clear();
+    QString missing;
+    try {
+        report_ = MakeTaxYear(bonds_, table_, Year->value());
+    } catch (const ConversionFailure& failure) {
+        missing = MessageText(failure.Message(), failure.Encoding());
+    }
+    Missing->setText(missing.isEmpty() ? QString()
+                                       : missing + QStringLiteral(
+                                                       " Load it in My bonds with Values from a "
+                                                       "file, or download it there."));
+    Missing->setVisible(!missing.isEmpty());
+    for (QPushButton* button : {SaveButton, PrintButton, PdfButton}) {
+        button->setEnabled(report_.has_value());
+    }
+    if (!report_) return;
+    const QList<QStringList> rows = CsvCells(TaxYearText(*report_));
+    model_->setHorizontalHeaderLabels(rows.front());
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        QList<QStandardItem*> items;
+        for (const QString& cell : rows[r]) items << new QStandardItem(cell);
+        model_->appendRow(items);
+    }
+    Rows->resizeColumnsToContents();
+}
+
+QString TTaxYearDialog::Page() const {
+    return Text(TaxYearPage(*report_, bondsFile_.toStdString(), Period::Today()));
+}
+
+void TTaxYearDialog::SaveClick() {
+    if (!report_) return;
+    QString path;
+    QFileDialog& dialog =
+        FileDialog(*this, CsvDialog, true,
+                   {QStringLiteral("Tax year (CSV) (*.csv *.CSV)"), QStringLiteral("All files (*)")});
+    if (!ChooseNewFile(dialog, *this, lastCsvPath_, path, bondsPath_)) return;
+    WriteWholeFile(PathBytes(path), TaxYearText(*report_));
+}
+
+void TTaxYearDialog::PrintClick() {
+    if (!report_) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    PlaceDialog(dialog, *this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QTextDocument page;
+    page.setHtml(Page());
+    page.print(&printer);
+}
+
+void TTaxYearDialog::PdfClick() {
+    if (!report_) return;
+    QString path;
+    QFileDialog& dialog = FileDialog(*this, PdfDialog, true,
+                                     {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
+    if (!ChooseNewFile(dialog, *this, lastPdfPath_, path, bondsPath_)) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageOrientation(QPageLayout::Landscape);
+        QTextDocument page;
+        page.setHtml(Page());
+        page.print(&writer);
+    }
+    WriteWholeFile(PathBytes(path), bytes.toStdString());
+}
+
+}  // namespace marrowick
