@@ -625,3 +625,77 @@ TEST(TaxYear, WhatEachBondMeansForTheYear) {
 
 }  // namespace
 }  // namespace marrowick
+
+namespace marrowick {
+namespace {
+
+// A table of one bond's value in every December of its life and in its
+// final-maturity month: NO PAY for its first months, then its issue price
+// growing by `step` cents a month to final maturity, and frozen after it.
+ValueTable LifeTable(const Bond& bond, int issueCents, int step, int noPayMonths) {
+    const Period maturity = FinalMaturity(bond);
+    std::vector<Period> months = {maturity};
+    for (int year = bond.issue.Year() - 1; year <= maturity.Year() + 1; ++year) {
+        months.push_back(Period(year, 12));
+    }
+    std::string text;
+    for (const Period month : months) {
+        const int age = std::min(month.Number(), maturity.Number()) - bond.issue.Number();
+        std::vector<std::string> fields(12, "      ");
+        std::string value = age < noPayMonths ? "NO PAY" : std::to_string(issueCents + age * step);
+        if (value != "NO PAY") value.insert(0, 6 - value.size(), '0');
+        if (age >= 0) fields[static_cast<std::size_t>(bond.issue.Month() - 1)] = value;
+        const std::string head = std::string(1, SeriesLetter(bond.series)) +
+                                 month.Text().substr(0, 4) + month.Text().substr(5, 2) +
+                                 std::to_string(bond.issue.Year());
+        text += test::ValueRow(head, fields);
+    }
+    test::MemoryFileSystem files;
+    files.input = text;
+    return ReadValueTable("life.asc", std::nullopt, files, KeptMonths::All);
+}
+
+// Over a bond's life the years' increases add up to its final value less
+// its cost, and its final-maturity year reports the whole interest under
+// Method 1: E bonds of 40 and 30 years, EE, and savings notes.
+TEST(TaxYear, MethodTwoOverALifeIsTheWholeInterest) {
+    struct Case {
+        const char* name;
+        Bond bond;
+        int issueCents;
+        int noPayMonths;
+    };
+    const Case cases[] = {
+        {"EForty", Paper(BondSeries::E, 25, Period(1955, 6)), 1875, 2},
+        {"EThirty", Paper(BondSeries::E, 25, Period(1975, 6)), 1875, 6},
+        {"EE", Paper(BondSeries::EE, 25, Period(1992, 1)), 1250, 6},
+        {"SavingsNote", Paper(BondSeries::S, 25, Period(1968, 3)), 2025, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ValueTable table = LifeTable(c.bond, c.issueCents, 3, c.noPayMonths);
+        const Period maturity = FinalMaturity(c.bond);
+        std::int64_t methodTwo = 0;
+        for (int year = c.bond.issue.Year(); year <= maturity.Year(); ++year) {
+            const TaxYearReport report = MakeTaxYear({c.bond}, table, year);
+            methodTwo += report.rows[0].method2;
+            if (year < maturity.Year()) {
+                EXPECT_EQ(report.rows[0].method1, 0) << year;
+            }
+        }
+        const std::int64_t whole = (maturity.Number() - c.bond.issue.Number()) * 3;
+        EXPECT_EQ(methodTwo, whole);
+        const TaxRow last = MakeTaxYear({c.bond}, table, maturity.Year()).rows[0];
+        EXPECT_EQ(last.event, TaxEvent::FinalMaturity);
+        EXPECT_EQ(last.eventMonth, maturity);
+        EXPECT_EQ(last.method1, whole);
+        // The year after: matured earlier, its interest that year's.
+        const TaxRow after = MakeTaxYear({c.bond}, table, maturity.Year() + 1).rows[0];
+        EXPECT_EQ(after.event, TaxEvent::MaturedEarlier);
+        EXPECT_EQ(after.method2, 0);
+        EXPECT_EQ(after.note, "interest of " + std::to_string(maturity.Year()));
+    }
+}
+
+}  // namespace
+}  // namespace marrowick
