@@ -397,6 +397,15 @@ void TBondsForm::ValuesClick() {
     LoadValuesFile(path);
 }
 
+void TBondsForm::AddDownloaded(const std::string& rows, std::optional<Period> asOf) {
+    ValueTable table;
+    const std::unique_ptr<ValueSource> source = StoredRows(rows);
+    ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
+    AddValues(std::move(table), asOf);
+    downloadedRows_ = JoinValueRows({downloadedRows_, rows},
+                                    {"the values downloaded before", "the values downloaded"});
+}
+
 void TBondsForm::LoadValuesFile(const QString& path) {
     RefuseIrregular(path, "values");
     const std::string bytes = PathBytes(path);
@@ -416,12 +425,7 @@ void TBondsForm::DownloadClick() {
     std::atomic<bool> cancel = false;
     const std::optional<DownloadResult> result = RunDownload(this, request, options, cancel);
     if (!result) return;
-    ValueTable table;
-    const std::unique_ptr<ValueSource> rows = StoredRows(result->summary.valueRows);
-    ReadValueRows(*rows, table, std::nullopt, KeptMonths::All);
-    AddValues(std::move(table), result->summary.last);
-    downloadedRows_ = JoinValueRows({downloadedRows_, result->summary.valueRows},
-                                    {"the values downloaded before", "the values downloaded"});
+    AddDownloaded(result->summary.valueRows, result->summary.last);
 }
 
 void TBondsForm::Revalue() {
@@ -569,6 +573,22 @@ void TBondsForm::TaxYearClick() {
                                 MessageEncoding::Utf8);
     }
     TTaxYearDialog dialog(bonds, table_, bondsPath_, this);
+    // Each month the year needs, with the December before it, added to
+    // the values loaded.
+    dialog.SetDownload([this, &dialog](const std::vector<Period>& months) {
+        LoadDownloadPart();
+        for (const Period month : months) {
+            if (table_.Holds(month)) continue;
+            DownloadRequest request;
+            request.period = PeriodRange::Between(month, month);
+            request.valuesOnly = true;
+            std::atomic<bool> cancel = false;
+            const std::optional<DownloadResult> result =
+                RunDownload(&dialog, request, WindowFetchOptions(), cancel);
+            if (!result) return;
+            AddDownloaded(result->summary.valueRows, AsOf());
+        }
+    });
     PlaceDialog(dialog, *this);
     dialog.exec();
 }

@@ -130,6 +130,8 @@ class TBondsForm : public QWidget {
     bool ChooseOutput(QFileDialog& dialog, QString& lastPath, QString& path);
     // `table` joined to the values loaded, and the month to show.
     void AddValues(ValueTable table, std::optional<Period> asOf);
+    // A download's rows joined to the values loaded.
+    void AddDownloaded(const std::string& rows, std::optional<Period> asOf);
     std::optional<Period> AsOf() const;
     // The totals and the warnings of the rows as they are valued now.
     void ShowTotals();

@@ -88,6 +88,9 @@ TTaxYearDialog::TTaxYearDialog(const std::vector<Bond>& bonds, const ValueTable&
     SaveButton = new EnterClickButton(QStringLiteral("Save as &CSV\u2026"), this);
     PrintButton = new EnterClickButton(QStringLiteral("Pr&int\u2026"), this);
     PdfButton = new EnterClickButton(QStringLiteral("Save as PDF\u2026"), this);
+    DownloadButton =
+        new EnterClickButton(QStringLiteral("&Download the months needed\u2026"), this);
+    DownloadButton->setAutoDefault(false);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     auto* note = new QLabel(
         QStringLiteral("Figures from the Treasury's published values, not tax advice: which "
@@ -109,7 +112,10 @@ TTaxYearDialog::TTaxYearDialog(const std::vector<Bond>& bonds, const ValueTable&
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(Missing);
+    auto* missing = new QHBoxLayout;
+    missing->addWidget(Missing, 1);
+    missing->addWidget(DownloadButton);
+    layout->addLayout(missing);
     layout->addWidget(Rows, 1);
     layout->addWidget(note);
     layout->addLayout(buttons);
@@ -120,6 +126,7 @@ TTaxYearDialog::TTaxYearDialog(const std::vector<Bond>& bonds, const ValueTable&
     connect(SaveButton, &QPushButton::clicked, this, guard(&TTaxYearDialog::SaveClick));
     connect(PrintButton, &QPushButton::clicked, this, guard(&TTaxYearDialog::PrintClick));
     connect(PdfButton, &QPushButton::clicked, this, guard(&TTaxYearDialog::PdfClick));
+    connect(DownloadButton, &QPushButton::clicked, this, guard(&TTaxYearDialog::DownloadClick));
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(Year, &QSpinBox::valueChanged, this, [this] { Show(); });
     resize(1000, 420);
@@ -139,11 +146,12 @@ void TTaxYearDialog::Show() {
     } catch (const ConversionFailure& failure) {
         missing = MessageText(failure.Message(), failure.Encoding());
     }
-    Missing->setText(missing.isEmpty() ? QString()
-                                       : missing + QStringLiteral(
-                                                       " Load it in My bonds with Values from a "
-                                                       "file, or download it there."));
+    Missing->setText(missing.isEmpty()
+                         ? QString()
+                         : missing + QStringLiteral(" Load it in My bonds with Values from a "
+                                                    "file, or download the months needed."));
     Missing->setVisible(!missing.isEmpty());
+    DownloadButton->setVisible(!missing.isEmpty() && download_);
     for (QPushButton* button : {SaveButton, PrintButton, PdfButton}) {
         button->setEnabled(report_.has_value());
     }
@@ -158,6 +166,17 @@ void TTaxYearDialog::Show() {
     Rows->resizeColumnsToContents();
 }
 
+void TTaxYearDialog::SetDownload(std::function<void(const std::vector<Period>&)> download) {
+    download_ = std::move(download);
+    Show();
+}
+
+void TTaxYearDialog::DownloadClick() {
+    if (!download_) return;
+    download_(TaxYearMonths(bonds_, Year->value()));
+    Show();
+}
+
 QString TTaxYearDialog::Page() const {
     return Text(TaxYearPage(*report_, bondsFile_.toStdString(), Period::Today()));
 }
@@ -165,9 +184,9 @@ QString TTaxYearDialog::Page() const {
 void TTaxYearDialog::SaveClick() {
     if (!report_) return;
     QString path;
-    QFileDialog& dialog =
-        FileDialog(*this, CsvDialog, true,
-                   {QStringLiteral("Tax year (CSV) (*.csv *.CSV)"), QStringLiteral("All files (*)")});
+    QFileDialog& dialog = FileDialog(
+        *this, CsvDialog, true,
+        {QStringLiteral("Tax year (CSV) (*.csv *.CSV)"), QStringLiteral("All files (*)")});
     if (!ChooseNewFile(dialog, *this, lastCsvPath_, path, bondsPath_)) return;
     WriteWholeFile(PathBytes(path), TaxYearText(*report_));
 }
@@ -187,8 +206,9 @@ void TTaxYearDialog::PrintClick() {
 void TTaxYearDialog::PdfClick() {
     if (!report_) return;
     QString path;
-    QFileDialog& dialog = FileDialog(*this, PdfDialog, true,
-                                     {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
+    QFileDialog& dialog =
+        FileDialog(*this, PdfDialog, true,
+                   {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
     if (!ChooseNewFile(dialog, *this, lastPdfPath_, path, bondsPath_)) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     QByteArray bytes;

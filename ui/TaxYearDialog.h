@@ -35,11 +35,16 @@ class TTaxYearDialog : public QDialog {
     QSpinBox* Year;
     QTableView* Rows;
     QLabel* Missing;
+    QPushButton* DownloadButton;
     QPushButton* SaveButton;
     QPushButton* PrintButton;
     QPushButton* PdfButton;
     QFileDialog* CsvDialog = nullptr;
     QFileDialog* PdfDialog = nullptr;
+
+    // What Download the months needed does: the months downloaded and
+    // added to the values, which the dialog then reads again.
+    void SetDownload(std::function<void(const std::vector<Period>&)> download);
 
     // The year shown, when the values hold every month it needs.
     const std::optional<TaxYearReport>& Report() const noexcept { return report_; }
@@ -48,6 +53,7 @@ class TTaxYearDialog : public QDialog {
     void SaveClick();
     void PrintClick();
     void PdfClick();
+    void DownloadClick();
 
   private:
     // Makes the year chosen and shows it, or what it lacks.
@@ -60,6 +66,7 @@ class TTaxYearDialog : public QDialog {
     QString bondsFile_;
     QStandardItemModel* model_;
     std::optional<TaxYearReport> report_;
+    std::function<void(const std::vector<Period>&)> download_;
     QString lastCsvPath_;
     QString lastPdfPath_;
 };

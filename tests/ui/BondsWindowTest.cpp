@@ -601,6 +601,43 @@ TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
 }
 
 #ifdef MARROWICK_HAS_FETCH
+// Tax year…'s download adds the months the year needs; its file is the
+// command line's from the same server.
+TEST_F(BondsWindowTest, TheTaxYearDownloadsTheMonthsItNeeds) {
+    LocalApiServer server;
+    server.SetMonths(18);  // 2021-12 to 2023-05
+    qputenv("MARROWICK_API_BASE", QByteArray::fromStdString(server.ApiBase()));
+    WriteFile(Path("bonds.csv"),
+              QByteArray("Series,Denomination,Issue Date,Serial Number,Redeemed\n"
+                         "EE,100,01/1999,C1,06/2022\nEE,50,03/1992,L3,\n"));
+    TBondsForm& window = OpenWith(Path("bonds.csv"));
+    {
+        ModalScript download({LetRun()});
+        Click(window, window.DownloadButton);
+    }
+    {
+        ModalScript tax({[&](QWidget* modal) {
+                             auto* dialog = qobject_cast<TTaxYearDialog*>(modal);
+                             ASSERT_NE(dialog, nullptr);
+                             dialog->Year->setValue(2022);
+                             ASSERT_FALSE(dialog->SaveButton->isEnabled());
+                             ASSERT_TRUE(dialog->DownloadButton->isVisible());
+                             QTest::mouseClick(dialog->DownloadButton, Qt::LeftButton);
+                             EXPECT_TRUE(dialog->SaveButton->isEnabled())
+                                 << dialog->Missing->text().toStdString();
+                             QTest::mouseClick(dialog->SaveButton, Qt::LeftButton);
+                             dialog->reject();
+                         },
+                         LetRun(), LetRun(), LetRun(), ChooseFile(Path("tax.csv"))});
+        Click(window, window.TaxYearButton);
+        EXPECT_TRUE(tax.AllStepsRun());
+    }
+    EXPECT_TRUE(ReadFile(Path("tax.csv")) ==
+                CommandLine({"--bonds", Path("bonds.csv").toStdString(), "--tax-year", "2022",
+                             "--api-base", server.ApiBase(), "--fetch"}));
+    qunsetenv("MARROWICK_API_BASE");
+}
+
 // Values downloaded: the newest month and the December before it, through
 // the download part with its progress; the report is the command line's.
 TEST_F(BondsWindowTest, DownloadsTheNewestMonthAndTheDecemberBefore) {
