@@ -40,7 +40,14 @@ void RequireMonth(const ValueTable& table, Period month, int year) {
                             MessageEncoding::Utf8);
 }
 
-TaxRow RowOf(const Bond& bond, const ValueTable& table, int year) {
+// The month the values hold for `month`: itself, or its stand-in.
+Period Held(Period month, const std::map<Period, Period>& standIns) {
+    const auto standIn = standIns.find(month);
+    return standIn == standIns.end() ? month : standIn->second;
+}
+
+TaxRow RowOf(const Bond& bond, const ValueTable& table, int year,
+             const std::map<Period, Period>& standIns) {
     TaxRow row;
     row.bond = bond;
     row.issuePrice = IssuePriceCents(bond);
@@ -54,10 +61,10 @@ TaxRow RowOf(const Bond& bond, const ValueTable& table, int year) {
     if (row.event == TaxEvent::Redeemed) row.eventMonth = bond.redeemed;
     if (row.event == TaxEvent::FinalMaturity) row.eventMonth = maturity;
     const Period end = row.eventMonth.value_or(december);
-    RequireMonth(table, before, year);
-    RequireMonth(table, end, year);
-    row.valueAtStart = ValueIn(bond, table, before);
-    row.valueAtEnd = ValueIn(bond, table, end);
+    RequireMonth(table, Held(before, standIns), year);
+    RequireMonth(table, Held(end, standIns), year);
+    row.valueAtStart = ValueIn(bond, table, Held(before, standIns));
+    row.valueAtEnd = ValueIn(bond, table, Held(end, standIns));
     const bool maturedBefore = maturity.Year() < year;
     if (row.event == TaxEvent::FinalMaturity ||
         (row.event == TaxEvent::Redeemed && !maturedBefore)) {
@@ -67,8 +74,8 @@ TaxRow RowOf(const Bond& bond, const ValueTable& table, int year) {
     row.method2 = row.event == TaxEvent::MaturedEarlier ? 0 : *row.valueAtEnd - *row.valueAtStart;
     row.reportedBefore = *row.valueAtStart - row.issuePrice;
     if (bond.redeemed && bond.redeemed->Year() == year) {
-        RequireMonth(table, *bond.redeemed, year);
-        row.form1099 = ValueIn(bond, table, *bond.redeemed) - row.issuePrice;
+        RequireMonth(table, Held(*bond.redeemed, standIns), year);
+        row.form1099 = ValueIn(bond, table, Held(*bond.redeemed, standIns)) - row.issuePrice;
     }
     if (maturedBefore) row.note = "interest of " + std::to_string(maturity.Year());
     return row;
@@ -111,11 +118,12 @@ std::vector<Period> TaxYearMonths(const std::vector<Bond>& bonds, int year) {
     return months;
 }
 
-TaxYearReport MakeTaxYear(const std::vector<Bond>& bonds, const ValueTable& table, int year) {
+TaxYearReport MakeTaxYear(const std::vector<Bond>& bonds, const ValueTable& table, int year,
+                          const std::map<Period, Period>& standIns) {
     TaxYearReport report;
     report.year = year;
     report.rows.reserve(bonds.size());
-    for (const Bond& bond : bonds) report.rows.push_back(RowOf(bond, table, year));
+    for (const Bond& bond : bonds) report.rows.push_back(RowOf(bond, table, year, standIns));
     return report;
 }
 

@@ -5,6 +5,7 @@
 // Facts from the published values, not tax advice.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +65,10 @@ std::vector<Period> TaxYearMonths(const std::vector<Bond>& bonds, int year);
 // The year `year` of `bonds` by `table`. Throws ConversionFailure naming a
 // month of TaxYearMonths the table does not hold, and BondValueError for a
 // bond the table cannot value.
-TaxYearReport MakeTaxYear(const std::vector<Bond>& bonds, const ValueTable& table, int year);
+// `standIns` names, for a month the values cannot hold (not published
+// yet), the nearest month they hold in its place.
+TaxYearReport MakeTaxYear(const std::vector<Bond>& bonds, const ValueTable& table, int year,
+                          const std::map<Period, Period>& standIns = {});
 
 // The tax year as CSV, lines ended by CR LF:
 // Serial Number,Series,Form,Denomination,Issue Date,Issue Price,Event,Event Month,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -302,13 +303,34 @@ int RunTaxYear(const Options& options) {
     const std::vector<Bond> bonds = BondsOf(options);
     RefuseOutput(options.output, options.bondsPath, options.inputs);
     std::string rows;
+    std::map<Period, Period> standIns;
 #ifdef MARROWICK_HAS_FETCH
     if (options.taxYearFetch) {
         // Each month the year needs, with the December before it, as a
         // valuation's download asks for them; a month given twice is taken once.
         std::vector<std::string> fetched;
         std::vector<std::string> names;
+        // The newest month published first: a month after it (the December
+        // of a year not ended) has the newest in its place, as is said.
+        DownloadRequest latest;
+        latest.period = PeriodRange::Latest();
+        latest.outputPath = options.output;
+        latest.valuesOnly = true;
+        const std::optional<DownloadSummary> newest =
+            FetchAndConvert(std::move(latest), options.apiBase.value_or(""));
+        if (!newest) return 130;
+        fetched.push_back(newest->valueRows);
+        names.emplace_back("the newest values");
         for (const Period month : TaxYearMonths(bonds, *options.taxYear)) {
+            if (newest->last && month >= *newest->last) {
+                if (month > *newest->last) {
+                    standIns.insert_or_assign(month, *newest->last);
+                    Warn("The server publishes no values of " + month.SlashText() +
+                         " yet; the tax year takes those of " + newest->last->SlashText() +
+                         ", the newest, in their place");
+                }
+                continue;
+            }
             DownloadRequest request;
             request.period = PeriodRange::Between(month, month);
             request.outputPath = options.output;
@@ -326,7 +348,7 @@ int RunTaxYear(const Options& options) {
     const std::unique_ptr<ValueSource> source = StoredRows(rows);
     ValueTable table;
     ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
-    const TaxYearReport report = MakeTaxYear(bonds, table, *options.taxYear);
+    const TaxYearReport report = MakeTaxYear(bonds, table, *options.taxYear, standIns);
     const std::string name = *options.bondsPath == "-" ? "standard input" : *options.bondsPath;
     WriteWholeFile(options.output, options.reportPage ? TaxYearPage(report, name, Period::Today())
                                                       : TaxYearText(report));

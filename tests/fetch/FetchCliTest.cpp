@@ -134,14 +134,22 @@ TEST_F(FetchCli, TheTaxYearDownloadsTheMonthsItNeeds) {
                                server.ApiBase(), "--fetch", fetched.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadFile(fetched), ReadFile(fromFile));
-    // 12/2021, 03/2022 (the EE bond of 03/1992 reaches final maturity),
-    // 06/2022 (the EE bond cashed) and 12/2022: each month with the December
-    // before it, as a valuation asks.
+    // The newest month, then 12/2021, 03/2022 (the EE bond of 03/1992
+    // reaches final maturity), 06/2022 (the EE bond cashed) and 12/2022:
+    // each month with the December before it, as a valuation asks.
     std::size_t monthRequests = 0;
     for (const std::string& target : server.Targets()) {
         if (target.find("redemp_period:eq:") != std::string::npos) ++monthRequests;
     }
-    EXPECT_EQ(monthRequests, 8u);
+    EXPECT_EQ(monthRequests, 10u);
+    // A year not ended: the newest month published stands for its December.
+    const Result open = Run({"--bonds", bonds.string(), "--tax-year", "2023", "--api-base",
+                             server.ApiBase(), "--fetch", fetched.string()});
+    ASSERT_EQ(open.exitCode, 0) << open.err;
+    EXPECT_NE(open.err.find("The server publishes no values of 12/2023 yet; the tax year takes "
+                            "those of 05/2023, the newest, in their place"),
+              std::string::npos)
+        << open.err;
     // A year whose months the server does not publish says which.
     const Result missing = Run({"--bonds", bonds.string(), "--tax-year", "2019", "--api-base",
                                 server.ApiBase(), "--fetch", fetched.string()});
