@@ -16,6 +16,7 @@
 
 #include "bonds/BondReport.h"
 #include "bonds/BondsFile.h"
+#include "bonds/Plan.h"
 #include "bonds/TaxYear.h"
 #include "bonds/ValueTable.h"
 #include "cli/ConsoleText.h"
@@ -296,6 +297,17 @@ int RunReport(const Options& options) {
         WriteWholeFile(options.output, made.text);
     }
     for (const std::string& warning : made.warnings) Warn(warning);
+    return 0;
+}
+
+int RunPlan(const Options& options) {
+    const std::vector<Bond> bonds = BondsOf(options);
+    RefuseOutput(options.output, options.bondsPath, options.inputs);
+    const std::string rows = LoadJoinedValueRows(options.inputs);
+    const std::unique_ptr<ValueSource> source = StoredRows(rows);
+    ValueTable table;
+    ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
+    WriteWholeFile(options.output, PlanText(MakePlan(bonds, table, options.asOf)));
     return 0;
 }
 

@@ -12,6 +12,8 @@ namespace marrowick {
 int RunPriceList(const Options& options);
 // The report of the bonds (--bonds --report) from INPUTs or a download.
 int RunReport(const Options& options);
+// The plan of the bonds (--bonds --plan) from INPUTs.
+int RunPlan(const Options& options);
 // The tax year of the bonds (--bonds --tax-year) from INPUTs.
 int RunTaxYear(const Options& options);
 

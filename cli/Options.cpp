@@ -22,6 +22,7 @@ struct Typed {
     std::optional<std::string> noPay;
     std::optional<std::string> taxYear;
     bool report = false;
+    bool plan = false;
     std::vector<std::string> paths;
 };
 
@@ -92,6 +93,8 @@ std::optional<Options::Action> ReadArguments(const std::vector<std::string>& arg
             return Options::Action::Version;
         } else if (argument == "--report") {
             typed.report = true;
+        } else if (argument == "--plan") {
+            typed.plan = true;
         } else if (!TakeValue(args, i, typed)) {
             Refuse("unknown option " + std::string(argument));
         }
@@ -128,6 +131,17 @@ void ReadFormat(const Typed& typed, Options& options) {
     options.format.gnuCashNamespace = *typed.gnuCashNamespace;
 }
 
+void ReadPlan(const Typed& typed, Options& options) {
+    if (!typed.plan) return;
+    if (!typed.bonds) Refuse("--plan needs --bonds FILE");
+    if (typed.report || typed.taxYear) {
+        Refuse("--plan, --report and --tax-year write different files: give one");
+    }
+    if (typed.fetch) Refuse("--plan reads INPUT files");
+    if (typed.format || typed.noPay) Refuse("--plan takes no --format or --no-pay");
+    options.plan = true;
+}
+
 void ReadBondsOptions(const Typed& typed, Options& options) {
     if (typed.noPay && *typed.noPay == "issue-price") {
         options.noPay = NoPayPricing::IssuePrice;
@@ -143,7 +157,8 @@ void ReadBondsOptions(const Typed& typed, Options& options) {
     if (typed.report && typed.gnuCashNamespace) {
         Refuse("--namespace shapes a price list, not a report");
     }
-    if (typed.asOf && !typed.report) Refuse("--as-of goes with --report");
+    ReadPlan(typed, options);
+    if (typed.asOf && !typed.report && !typed.plan) Refuse("--as-of goes with --report");
     if (typed.asOf && typed.fetch) {
         Refuse("--as-of goes with INPUT; with --fetch the report is of the month fetched");
     }

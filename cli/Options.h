@@ -41,6 +41,8 @@ struct Options {
     // A report as a page to print (--format html) rather than CSV.
     bool reportPage = false;
     std::optional<Period> asOf;
+    // --plan: each bond's next milestone and what waiting gains.
+    bool plan = false;
     // --tax-year: the year whose tax facts to write.
     std::optional<int> taxYear;
     // --tax-year with --fetch: the months the year needs are downloaded.

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     // The one place a failure is caught: its message, exit status 1.
     try {
         if (options.taxYear) return marrowick::RunTaxYear(options);
+        if (options.plan) return marrowick::RunPlan(options);
         return options.report ? marrowick::RunReport(options) : marrowick::RunPriceList(options);
     } catch (const marrowick::ConversionFailure& failure) {
         return PrintFailure(failure.Message(), failure.Encoding());

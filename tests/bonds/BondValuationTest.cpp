@@ -699,3 +699,85 @@ TEST(TaxYear, MethodTwoOverALifeIsTheWholeInterest) {
 
 }  // namespace
 }  // namespace marrowick
+
+#include "bonds/Plan.h"
+
+namespace marrowick {
+namespace {
+
+ValueTable TwoYearsOfValues() {
+    ValueTable table;
+    for (const char* file : {"/sb201912.asc", "/sb202006.asc", "/sb202012.asc", "/sb202106.asc"}) {
+        table.AddMonthsOf(ReadValueTable(std::string(MARROWICK_TEST_DATA_DIR) + file, std::nullopt,
+                                         HostFileSystem(), KeptMonths::All),
+                          file);
+    }
+    return table;
+}
+
+// The plan of 05/2021 from the real files of 12/2019 to 11/2021.
+TEST(Plan, EachBondsNextMilestoneAndWhatWaitingGains) {
+    const ValueTable table = TwoYearsOfValues();
+    const std::vector<Bond> bonds = {
+        Paper(BondSeries::I, 100, Period(2010, 1)), Paper(BondSeries::I, 100, Period(2010, 7)),
+        Paper(BondSeries::I, 100, Period(2016, 7)), Paper(BondSeries::EE, 100, Period(2003, 6)),
+        Paper(BondSeries::EE, 50, Period(1995, 8)), Paper(BondSeries::E, 25, Period(1951, 5)),
+        Paper(BondSeries::I, 100, Period(2020, 5)), Paper(BondSeries::I, 100, Period(2021, 1))};
+    const Plan plan = MakePlan(bonds, table, Period(2021, 5));
+    ASSERT_EQ(plan.rows.size(), bonds.size());
+    // I...2010 January: 003175 in 05/2021, 003180 in 06/2021, 003226 in
+    // 11/2021, 003121 in 05/2020: 4 x those; (127.00 - 124.84) / 124.84.
+    const PlanRow& i2010 = plan.rows[0];
+    EXPECT_EQ(i2010.value.value, 12700);
+    EXPECT_EQ(i2010.inOne, 12720);
+    EXPECT_EQ(i2010.inSix, 12904);
+    EXPECT_EQ(i2010.milestone, Milestone::FinalMaturity);
+    EXPECT_EQ(i2010.growthBasisPoints, 173);
+    // The July 2010 bonds' fixed rate is lower: they grew less.
+    ASSERT_TRUE(plan.rows[1].growthBasisPoints);
+    EXPECT_LT(*plan.rows[1].growthBasisPoints, *i2010.growthBasisPoints);
+    // Five years on 07/2021: the penalty's end, read from the values.
+    const PlanRow& penalty = plan.rows[2];
+    EXPECT_EQ(penalty.milestone, Milestone::PenaltyEnds);
+    EXPECT_EQ(penalty.milestoneMonth, Period(2021, 7));
+    EXPECT_EQ(penalty.value.note, BondNote::Penalty);
+    EXPECT_EQ(penalty.gainByWaiting, *penalty.valueAtMilestone - penalty.value.value);
+    EXPECT_FALSE(penalty.guaranteed);
+    // EE of 06/2003: face at 20 years, 06/2023, beyond the values:
+    // guaranteed, 100.00 against 4 x 18.23 (N2021052003 June 001823).
+    const PlanRow& twenty = plan.rows[3];
+    EXPECT_EQ(twenty.milestone, Milestone::OriginalMaturity);
+    EXPECT_EQ(twenty.milestoneMonth, Period(2023, 6));
+    EXPECT_EQ(twenty.value.value, 7292);
+    EXPECT_EQ(twenty.valueAtMilestone, 10000);
+    EXPECT_EQ(twenty.gainByWaiting, 2708);
+    EXPECT_TRUE(twenty.guaranteed);
+    // EE of 08/1995: its 17 years passed in 2012; next, final maturity.
+    EXPECT_EQ(plan.rows[4].milestone, Milestone::FinalMaturity);
+    EXPECT_EQ(plan.rows[4].milestoneMonth, Period(2025, 8));
+    // E of 1951: past final maturity since 05/1991.
+    EXPECT_EQ(plan.rows[5].milestone, Milestone::StoppedEarning);
+    EXPECT_EQ(plan.rows[5].milestoneMonth, Period(1991, 5));
+    EXPECT_EQ(plan.rows[5].gainByWaiting, std::nullopt);
+    // Issued in 05/2020, NO PAY then: no growth to tell.
+    EXPECT_EQ(plan.rows[6].growthBasisPoints, std::nullopt);
+    // In its holding period: payable 12 months from issue.
+    EXPECT_EQ(plan.rows[7].milestone, Milestone::Payable);
+    EXPECT_EQ(plan.rows[7].milestoneMonth, Period(2022, 1));
+    EXPECT_EQ(plan.rows[7].value.note, BondNote::NotEligible);
+
+    // Months past the values are left empty, and so are the totals of them.
+    const Plan late = MakePlan(bonds, table, Period(2021, 9));
+    EXPECT_TRUE(late.rows[0].inOne);
+    EXPECT_EQ(late.rows[0].inThree, std::nullopt);
+    const std::string text = PlanText(late);
+    EXPECT_NE(text.find("\r\nTotal,,,,,"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(",,,,,,,,09/2021\r\n")) << text;
+    EXPECT_NE(PlanText(plan).find(
+                  ",EE,paper,100.00,06/2003,72.92,72.96,73.04,73.12,original maturity,06/2023,"
+                  "100.00,27.08,0.77,guaranteed,05/2021\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace marrowick

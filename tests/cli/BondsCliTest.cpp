@@ -422,6 +422,25 @@ TEST_F(BondsCli, TheTaxYearFromValueFiles) {
               "the value file of that month.\n");
 }
 
+// --plan: the milestones of the bonds from value files read together.
+TEST_F(BondsCli, ThePlanFromValueFiles) {
+    const fs::path bonds = dir_ / "bonds.csv";
+    WriteFile(bonds, "Series,Denomination,Issue Date\nEE,100,06/2003\n");
+    const fs::path output = dir_ / "plan.csv";
+    const Result run =
+        Run({"--bonds", bonds.string(), "--plan", "--as-of", "2021-05",
+             MARROWICK_TEST_DATA_DIR "/sb201912.asc", MARROWICK_TEST_DATA_DIR "/sb202006.asc",
+             MARROWICK_TEST_DATA_DIR "/sb202012.asc", kClassic, output.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(output),
+              "Serial Number,Series,Form,Denomination,Issue Date,Value,In 1 Month,In 3 Months,"
+              "In 6 Months,Next Milestone,Milestone Month,Value At Milestone,Gain By Waiting,"
+              "Growth Last 12 Months,Note,Value Month\r\n"
+              ",EE,paper,100.00,06/2003,72.92,72.96,73.04,73.12,original maturity,06/2023,100.00,"
+              "27.08,0.77,guaranteed,05/2021\r\n"
+              "Total,,,,,72.92,72.96,73.04,73.12,,,,,,,05/2021\r\n");
+}
+
 // --format html: the report as a page, the same figures as the CSV.
 TEST_F(BondsCli, AReportAsAPageToPrint) {
     const fs::path page = dir_ / "report.html";
