@@ -50,9 +50,7 @@ std::string Money(const std::optional<std::int64_t>& cents) {
 }
 
 // Hundredths of a percent as "3.47", "-0.05".
-std::string PercentText(std::int64_t basisPoints) {
-    return MoneyText(basisPoints);
-}
+std::string PercentText(std::int64_t basisPoints) { return MoneyText(basisPoints); }
 
 }  // namespace
 
@@ -74,9 +72,7 @@ std::string_view MilestoneName(Milestone milestone) {
 
 std::optional<Period> OriginalMaturity(const Bond& bond) {
     if (bond.series != BondSeries::EE || bond.issue < Period(1993, 3)) return std::nullopt;
-    const int years = bond.issue < Period(1995, 5)   ? 18
-                      : bond.issue < Period(2003, 6) ? 17
-                                                     : 20;
+    const int years = bond.issue < Period(1995, 5) ? 18 : bond.issue < Period(2003, 6) ? 17 : 20;
     return bond.issue.Plus(years * 12);
 }
 
@@ -124,7 +120,9 @@ std::string PlanText(const Plan& plan) {
         "Growth Last 12 Months,Note,Value Month\r\n";
     const std::string month = plan.asOf.SlashText();
     std::int64_t value = 0;
-    std::optional<std::int64_t> sums[3] = {0, 0, 0};
+    // Each month ahead's total, while every bond has that month.
+    std::int64_t sums[3] = {0, 0, 0};
+    bool whole[3] = {true, true, true};
     for (const PlanRow& row : plan.rows) {
         const Bond& bond = row.bond;
         std::string note(NoteCode(row.value.note));
@@ -154,15 +152,13 @@ std::string PlanText(const Plan& plan) {
         value += row.value.value;
         const std::optional<std::int64_t>* ahead[3] = {&row.inOne, &row.inThree, &row.inSix};
         for (std::size_t k = 0; k < 3; ++k) {
-            if (*ahead[k] && sums[k]) {
-                *sums[k] += **ahead[k];
-            } else {
-                sums[k].reset();
-            }
+            whole[k] = whole[k] && ahead[k]->has_value();
+            if (whole[k]) sums[k] += **ahead[k];
         }
     }
-    text += "Total,,,,," + MoneyText(value) + "," + Money(sums[0]) + "," + Money(sums[1]) + "," +
-            Money(sums[2]) + ",,,,,,," + month + "\r\n";
+    const auto total = [&](std::size_t k) { return whole[k] ? MoneyText(sums[k]) : std::string(); };
+    text += "Total,,,,," + MoneyText(value) + "," + total(0) + "," + total(1) + "," + total(2) +
+            ",,,,,,," + month + "\r\n";
     return text;
 }
 
