@@ -289,6 +289,12 @@ int main(int argc, char** argv) try {
                                       "2022", historyFile.string(), taxFile.string()});
     Print("tax year 2022 of 1000 bonds, history", fs::file_size(historyFile), tax);
 
+    // The plan of the same thousand bonds over the whole history.
+    const fs::path planFile = folder / "plan.csv";
+    const Figures plan = Repeat(runs, {MARROWICK_CONVERT, "--bonds", bonds.string(), "--plan",
+                                       historyFile.string(), planFile.string()});
+    Print("plan of 1000 bonds, history", fs::file_size(historyFile), plan);
+
     // A price list of only the symbols of ten thousand bonds against the
     // whole list of the same history: the held test costs less than the
     // lines it leaves out.
@@ -347,6 +353,10 @@ int main(int argc, char** argv) try {
               << " MiB peak; against their report: time "
               << tax.medianSeconds / report.medianSeconds << ", peak memory "
               << static_cast<double>(tax.peakKiB) / static_cast<double>(report.peakKiB) << "\n";
+    std::cout << "plan of 1000 bonds: " << plan.medianSeconds << " s, " << plan.peakKiB / 1024.0
+              << " MiB peak; against their report: time "
+              << plan.medianSeconds / report.medianSeconds << ", peak memory "
+              << static_cast<double>(plan.peakKiB) / static_cast<double>(report.peakKiB) << "\n";
     std::cout << "time, held-only list of 10000 bonds / whole list of the history: "
               << held.medianSeconds / whole.medianSeconds << " (" << fs::file_size(heldList)
               << " against " << wholeBytes << " bytes)\n";

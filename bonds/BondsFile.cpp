@@ -671,9 +671,11 @@ std::string DenominationText(const Bond& bond) {
 bool HoldsBondsSheet(const std::string& head) {
     const std::size_t end = head.find_first_of("\r\n");
     if (end == std::string::npos) return false;
-    // Every file the bonds' reports write begins so: a report, not bonds.
-    if (head.starts_with("Serial Number,Series,Form,Denomination,Issue Date,Issue Price,")) {
-        return false;
+    // Every file the bonds' reports (the report, the tax year, the plan)
+    // write begins so: a report, not bonds.
+    for (const char* report : {"Serial Number,Series,Form,Denomination,Issue Date,Issue Price,",
+                               "Serial Number,Series,Form,Denomination,Issue Date,Value,"}) {
+        if (head.starts_with(report)) return false;
     }
     try {
         const std::string line = head.substr(0, end + 1);

@@ -303,11 +303,36 @@ int RunReport(const Options& options) {
 int RunPlan(const Options& options) {
     const std::vector<Bond> bonds = BondsOf(options);
     RefuseOutput(options.output, options.bondsPath, options.inputs);
-    const std::string rows = LoadJoinedValueRows(options.inputs);
+    std::string rows;
+    std::optional<Period> asOf = options.asOf;
+#ifdef MARROWICK_HAS_FETCH
+    if (options.taxYearFetch) {
+        // The newest month, then the twelve before it: the growth looks back
+        // a year, and nothing after the newest is published.
+        DownloadRequest latest;
+        latest.period = PeriodRange::Latest();
+        latest.outputPath = options.output;
+        latest.valuesOnly = true;
+        const std::optional<DownloadSummary> newest =
+            FetchAndConvert(std::move(latest), options.apiBase.value_or(""));
+        if (!newest) return 130;
+        if (!newest->last) throw ConversionFailure("The server publishes no savings bond values");
+        asOf = newest->last;
+        DownloadRequest year;
+        year.period = PeriodRange::Between(asOf->Plus(-12), asOf);
+        year.outputPath = options.output;
+        year.valuesOnly = true;
+        const std::optional<DownloadSummary> months =
+            FetchAndConvert(std::move(year), options.apiBase.value_or(""));
+        if (!months) return 130;
+        rows = months->valueRows;
+    }
+#endif
+    if (!options.taxYearFetch) rows = LoadJoinedValueRows(options.inputs);
     const std::unique_ptr<ValueSource> source = StoredRows(rows);
     ValueTable table;
     ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
-    WriteWholeFile(options.output, PlanText(MakePlan(bonds, table, options.asOf)));
+    WriteWholeFile(options.output, PlanText(MakePlan(bonds, table, asOf)));
     return 0;
 }
 

@@ -16,6 +16,7 @@ constexpr std::string_view kUsage =
     "                         [--base-unit TEXT] [--no-pay HOW] INPUT... OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --tax-year YYYY [--format csv|html] INPUT... OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --plan [--as-of YYYY-MM] INPUT... OUTPUT\n"
+    "   or: marrowick-convert --bonds FILE --plan [--api-base URL] --fetch OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --tax-year YYYY [--api-base URL] --fetch OUTPUT\n"
     "   or: marrowick-convert --bonds FILE --report [--format csv|html] [--base-unit TEXT]\n"
     "                         [--no-pay HOW]\n"

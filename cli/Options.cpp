@@ -137,7 +137,9 @@ void ReadPlan(const Typed& typed, Options& options) {
     if (typed.report || typed.taxYear) {
         Refuse("--plan, --report and --tax-year write different files: give one");
     }
-    if (typed.fetch) Refuse("--plan reads INPUT files");
+    if (typed.fetch && typed.asOf) {
+        Refuse("--as-of goes with INPUT; with --fetch the plan is of the newest month published");
+    }
     if (typed.format || typed.noPay) Refuse("--plan takes no --format or --no-pay");
     options.plan = true;
 }
@@ -187,8 +189,8 @@ void ReadTaxYear(const Typed& typed, Options& options) {
 // --tax-year --fetch OUTPUT: the download asks for the months the year
 // needs, so --fetch names no PERIOD and what follows it is OUTPUT.
 void ReadTaxYearFetch(Typed& typed, Options& options) {
-    if (!options.taxYear || !typed.fetch) return;
-    if (!typed.paths.empty()) Refuse("expected only OUTPUT after --tax-year YYYY --fetch");
+    if ((!options.taxYear && !options.plan) || !typed.fetch) return;
+    if (!typed.paths.empty()) Refuse("expected only OUTPUT after --fetch");
     typed.paths.push_back(*typed.fetch);
     typed.fetch.reset();
     options.taxYearFetch = true;

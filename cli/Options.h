@@ -45,7 +45,8 @@ struct Options {
     bool plan = false;
     // --tax-year: the year whose tax facts to write.
     std::optional<int> taxYear;
-    // --tax-year with --fetch: the months the year needs are downloaded.
+    // --tax-year or --plan with --fetch (which then names no PERIOD): the
+    // months they need are downloaded.
     bool taxYearFetch = false;
     std::optional<PeriodRange> fetch;
     // "" is standard output, as OUTPUT's "-".

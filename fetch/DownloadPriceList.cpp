@@ -97,9 +97,14 @@ DownloadSummary DownloadPriceList(const DownloadRequest& request, const FetchOpt
     HttpSession session(options);
     const FetchNotices notices{request.fetching, request.warning};
     Period valued(2000, 1);
-    const FetchedValues values =
-        request.valuesOnly ? FetchValuationValues(request.period, session, notices, valued)
-                           : FetchRedemptionValues(request.period, session, notices);
+    // Values of a range of months (a plan's) come as a price list's do.
+    const PeriodRange& period = request.period;
+    const bool range =
+        !period.latest && (!period.first || !period.last || *period.first != *period.last);
+    FetchedValues values = request.valuesOnly && !range
+                               ? FetchValuationValues(period, session, notices, valued)
+                               : FetchRedemptionValues(period, session, notices);
+    if (request.valuesOnly && range) valued = values.Periods().back();
     StopIfCancelled(options);
 
     FileSystem& host = HostFileSystem();

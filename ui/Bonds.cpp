@@ -37,6 +37,7 @@
 #include "ui/EnterClickButton.h"
 #include "ui/FailureBox.h"
 #include "ui/FileDialogs.h"
+#include "ui/PlanDialog.h"
 #include "ui/ReportPages.h"
 #include "ui/ShellRules.h"
 #include "ui/TaxYearDialog.h"
@@ -118,10 +119,11 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     NoPayAtIssuePrice = new QCheckBox(
         QStringLiteral("Price bonds in their &first months at their issue price"), this);
     TaxYearButton = new EnterClickButton(QStringLiteral("Ta&x year\u2026"), this);
+    PlanButton = new EnterClickButton(QStringLiteral("Pla&n\u2026"), this);
 
     for (QPushButton* button :
          {OpenButton, SaveButton, AddButton, RemoveButton, ValuesButton, DownloadButton,
-          ReportButton, PrintButton, PdfButton, PriceListButton, TaxYearButton}) {
+          ReportButton, PrintButton, PdfButton, PriceListButton, TaxYearButton, PlanButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -164,6 +166,7 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     outputs->addWidget(PriceListButton);
     outputs->addWidget(NoPayAtIssuePrice);
     outputs->addWidget(TaxYearButton);
+    outputs->addWidget(PlanButton);
     outputs->addStretch();
     // In a scroll area, so that on a small or scaled screen the window still
     // fits and scrolls rather than reaching past the screen's edge.
@@ -198,6 +201,7 @@ TBondsForm::TBondsForm(const QComboBox& baseUnit, const QWidget& mainWindow)
     connect(PrintButton, &QPushButton::clicked, this, guard(&TBondsForm::PrintClick));
     connect(PdfButton, &QPushButton::clicked, this, guard(&TBondsForm::PdfClick));
     connect(TaxYearButton, &QPushButton::clicked, this, guard(&TBondsForm::TaxYearClick));
+    connect(PlanButton, &QPushButton::clicked, this, guard(&TBondsForm::PlanClick));
     // Ctrl+P prints, as everywhere; Ctrl+Shift+P keeps the page as a PDF.
     auto* print = new QShortcut(QKeySequence::Print, this);
     connect(print, &QShortcut::activated, PrintButton, &QPushButton::click);
@@ -589,6 +593,18 @@ void TBondsForm::TaxYearClick() {
             AddDownloaded(result->summary.valueRows, AsOf());
         }
     });
+    PlaceDialog(dialog, *this);
+    dialog.exec();
+}
+
+void TBondsForm::PlanClick() {
+    const std::vector<Bond> bonds = BondsForFiles();
+    const std::optional<Period> asOf = AsOf();
+    if (!asOf) {
+        throw ConversionFailure("Load the values first: Values from a file or Download values",
+                                MessageEncoding::Utf8);
+    }
+    TPlanDialog dialog(MakePlan(bonds, table_, asOf), bondsPath_, this);
     PlaceDialog(dialog, *this);
     dialog.exec();
 }

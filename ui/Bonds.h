@@ -76,6 +76,7 @@ class TBondsForm : public QWidget {
     QPushButton* PdfButton;
     QPushButton* PriceListButton;
     QPushButton* TaxYearButton;
+    QPushButton* PlanButton;
     QCheckBox* NoPayAtIssuePrice;
     // Built on first use, each keeping its last path while the application runs.
     QFileDialog* BondsOpenDialog = nullptr;
@@ -111,6 +112,8 @@ class TBondsForm : public QWidget {
     void PdfClick();
     // The tax year of the bonds from the values loaded.
     void TaxYearClick();
+    // When to cash: the plan of the month shown.
+    void PlanClick();
     void PriceListClick();
 
   protected:

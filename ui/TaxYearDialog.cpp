@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "conversion/ReplacementFile.h"
+#include "ui/CsvCells.h"
 #include "ui/EnterClickButton.h"
 #include "ui/FailureBox.h"
 #include "ui/FileDialogs.h"
@@ -31,36 +32,6 @@ namespace {
 
 QString Text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The CSV's lines as cells: the tax year's text has no quoted cell but a
-// serial number's, which is shown as the file holds it.
-QList<QStringList> CsvCells(const std::string& text) {
-    QList<QStringList> rows;
-    for (const QString& line : Text(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        QStringList cells;
-        QString cell;
-        bool quoted = false;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const QChar c = line[i];
-            if (c == u'"') {
-                if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
-                    cell += c;
-                    ++i;
-                } else {
-                    quoted = !quoted;
-                }
-            } else if (c == u',' && !quoted) {
-                cells << cell;
-                cell.clear();
-            } else {
-                cell += c;
-            }
-        }
-        cells << cell;
-        rows << cells;
-    }
-    return rows;
 }
 
 }  // namespace

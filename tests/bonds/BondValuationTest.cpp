@@ -766,6 +766,22 @@ TEST(Plan, EachBondsNextMilestoneAndWhatWaitingGains) {
     EXPECT_EQ(plan.rows[7].milestoneMonth, Period(2022, 1));
     EXPECT_EQ(plan.rows[7].value.note, BondNote::NotEligible);
 
+    // The 17-year step inside the values: N2019122003 January 001821, then
+    // 002500 (its face) in 01/2020, read from the values, not guaranteed.
+    const Plan step = MakePlan(
+        {Paper(BondSeries::EE, 100, Period(2003, 1)), Paper(BondSeries::I, 100, Period(2016, 1))},
+        table, Period(2019, 12));
+    EXPECT_EQ(step.rows[0].milestone, Milestone::OriginalMaturity);
+    EXPECT_EQ(step.rows[0].milestoneMonth, Period(2020, 1));
+    EXPECT_EQ(step.rows[0].value.value, 7284);
+    EXPECT_EQ(step.rows[0].valueAtMilestone, 10000);
+    EXPECT_EQ(step.rows[0].gainByWaiting, 2716);
+    EXPECT_FALSE(step.rows[0].guaranteed);
+    // An I bond before and after its five years (01/2021).
+    EXPECT_EQ(step.rows[1].milestone, Milestone::PenaltyEnds);
+    EXPECT_EQ(step.rows[1].milestoneMonth, Period(2021, 1));
+    EXPECT_EQ(plan.rows[0].value.note, BondNote::None);  // I of 01/2010 in 05/2021
+
     // Months past the values are left empty, and so are the totals of them.
     const Plan late = MakePlan(bonds, table, Period(2021, 9));
     EXPECT_TRUE(late.rows[0].inOne);

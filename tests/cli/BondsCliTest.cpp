@@ -432,6 +432,12 @@ TEST_F(BondsCli, ThePlanFromValueFiles) {
              MARROWICK_TEST_DATA_DIR "/sb201912.asc", MARROWICK_TEST_DATA_DIR "/sb202006.asc",
              MARROWICK_TEST_DATA_DIR "/sb202012.asc", kClassic, output.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // A plan of before is replaced, as a report is.
+    const Result again =
+        Run({"--bonds", bonds.string(), "--plan", "--as-of", "2021-05",
+             MARROWICK_TEST_DATA_DIR "/sb201912.asc", MARROWICK_TEST_DATA_DIR "/sb202006.asc",
+             MARROWICK_TEST_DATA_DIR "/sb202012.asc", kClassic, output.string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(ReadFile(output),
               "Serial Number,Series,Form,Denomination,Issue Date,Value,In 1 Month,In 3 Months,"
               "In 6 Months,Next Milestone,Milestone Month,Value At Milestone,Gain By Waiting,"

@@ -157,6 +157,38 @@ TEST_F(FetchCli, TheTaxYearDownloadsTheMonthsItNeeds) {
     EXPECT_NE(missing.err.find("2018-12"), std::string::npos) << missing.err;
 }
 
+// The plan downloads the newest month and the twelve before it: its file is
+// the one written from the same history saved as a file.
+TEST_F(FetchCli, ThePlanDownloadsTheYearBeforeTheNewestMonth) {
+    constexpr std::size_t kMonths = 18;  // 2021-12 to 2023-05
+    const nlohmann::ordered_json history = marrowick::test::HistoryRecords(
+        nlohmann::ordered_json::parse(ReadFile(kFixture))["data"], "2023-05", kMonths);
+    const fs::path values = dir_ / "history.json";
+    WriteFile(values, nlohmann::ordered_json{{"data", history}}.dump());
+    const fs::path bonds = dir_ / "bonds.csv";
+    WriteFile(bonds,
+              "Series,Denomination,Issue Date\nI,1000,05/2001\nEE,50,03/2005\nI,100,11/2022\n");
+    const fs::path fromFile = dir_ / "from-file.csv";
+    ASSERT_EQ(
+        Run({"--bonds", bonds.string(), "--plan", values.string(), fromFile.string()}).exitCode, 0);
+    LocalApiServer server;
+    server.SetMonths(kMonths);
+    const fs::path fetched = dir_ / "fetched.csv";
+    const Result result = Run({"--bonds", bonds.string(), "--plan", "--api-base", server.ApiBase(),
+                               "--fetch", fetched.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(fetched), ReadFile(fromFile));
+    EXPECT_NE(ReadFile(fetched).find(",05/2023\r\n"), std::string::npos);
+    std::size_t ranges = 0;
+    for (const std::string& target : server.Targets()) {
+        if (target.find("redemp_period:gte:2022-05,redemp_period:lte:2023-05") !=
+            std::string::npos) {
+            ++ranges;
+        }
+    }
+    EXPECT_GE(ranges, 1u);
+}
+
 TEST_F(FetchCli, AHistoryIsThePriceListOfItsSavedDownload) {
     constexpr std::size_t kMonths = 60;  // 2018-06 to 2023-05
     const nlohmann::ordered_json history = marrowick::test::HistoryRecords(

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "tests/ui/ModalScript.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/Bonds.h"
+#include "ui/PlanDialog.h"
 #include "ui/TaxYearDialog.h"
 
 #ifdef MARROWICK_HAS_FETCH
@@ -480,6 +482,52 @@ TEST_F(BondsWindowTest, TheTaxYearIsTheCommandLines) {
                              Path("sb202012.asc").toStdString()}));
 }
 
+// Plan…: the plan of the month shown, sortable, its milestones of the next
+// twelve months marked; its file is the command line's.
+TEST_F(BondsWindowTest, ThePlanIsTheCommandLines) {
+    WriteFile(Path("bonds.csv"), QByteArray("Series,Denomination,Issue Date\n"
+                                            "I,100,01/2010\nI,100,07/2016\nI,100,07/2010\n"));
+    TBondsForm& window = OpenWith(Path("bonds.csv"));
+    for (const char* file : {"/sb201912.asc", "/sb202006.asc", "/sb202012.asc", "/sb202106.asc"}) {
+        const QString copy = Path(file + 1);
+        WriteFile(copy, ReadFile(QStringLiteral(MARROWICK_TEST_DATA_DIR) + QLatin1String(file)));
+        ModalScript load({ChooseFile(copy)});
+        Click(window, window.ValuesButton);
+        ASSERT_TRUE(load.AllStepsRun());
+    }
+    window.AsOfMonth->setCurrentIndex(window.AsOfMonth->findText(QStringLiteral("2021-05")));
+    {
+        ModalScript plan({[&](QWidget* modal) {
+                              auto* dialog = qobject_cast<TPlanDialog*>(modal);
+                              ASSERT_NE(dialog, nullptr);
+                              // The I bond of 07/2016 passes its five years in 07/2021.
+                              EXPECT_FALSE(dialog->MilestoneSoon(0));
+                              EXPECT_TRUE(dialog->MilestoneSoon(1));
+                              // Sorted by the growth of twelve months, lowest first (1.60,
+                              // 1.64, 1.73): of the two 2010 bonds, July's, of the lower
+                              // fixed rate, before January's.
+                              const int growth = 13;
+                              dialog->Rows->sortByColumn(growth, Qt::AscendingOrder);
+                              const auto issue = [&](int row) {
+                                  return dialog->Sorted->index(row, 4).data().toString();
+                              };
+                              EXPECT_EQ(issue(0), QStringLiteral("07/2016"));
+                              EXPECT_EQ(issue(1), QStringLiteral("07/2010"));
+                              EXPECT_EQ(issue(2), QStringLiteral("01/2010"));
+                              QTest::mouseClick(dialog->SaveButton, Qt::LeftButton);
+                              dialog->reject();
+                          },
+                          ChooseFile(Path("plan.csv"))});
+        Click(window, window.PlanButton);
+        EXPECT_TRUE(plan.AllStepsRun());
+    }
+    EXPECT_TRUE(
+        ReadFile(Path("plan.csv")) ==
+        CommandLine({"--bonds", Path("bonds.csv").toStdString(), "--plan", "--as-of", "2021-05",
+                     Path("sb201912.asc").toStdString(), Path("sb202006.asc").toStdString(),
+                     Path("sb202012.asc").toStdString(), Path("sb202106.asc").toStdString()}));
+}
+
 // A cancelled dialog changes nothing and writes nothing.
 TEST_F(BondsWindowTest, ACancelledDialogChangesNothing) {
     TBondsForm& window = OpenWith(kExampleBonds, kJune2021);
@@ -539,11 +587,11 @@ TEST_F(BondsWindowTest, WorksFromTheKeyboardAlone) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.OpenButton->setFocus();
     const std::vector<QWidget*> order = {
-        window.SaveButton,   window.AddButton,       window.RemoveButton,
-        window.AsOfMonth,    window.ValuesButton,    window.DownloadButton,
-        window.BondsTable,   window.ReportButton,    window.PrintButton,
-        window.PdfButton,    window.PriceListButton, window.NoPayAtIssuePrice,
-        window.TaxYearButton};
+        window.SaveButton,    window.AddButton,       window.RemoveButton,
+        window.AsOfMonth,     window.ValuesButton,    window.DownloadButton,
+        window.BondsTable,    window.ReportButton,    window.PrintButton,
+        window.PdfButton,     window.PriceListButton, window.NoPayAtIssuePrice,
+        window.TaxYearButton, window.PlanButton};
     for (QWidget* next : order) {
         // The month's list waits for values.
         if (!next->isEnabled()) continue;
