@@ -506,7 +506,8 @@ Bond ReadBond(const Line& line) {
 std::string ReadAll(ByteSource& source) {
     PendingIoCode pending;
     std::string bytes;
-    std::array<char, std::size_t{64} * 1024> piece{};
+    // Not cleared: every read fills what it reports.
+    std::array<char, std::size_t{64} * 1024> piece;
     for (;;) {
         std::size_t count = 0;
         pending.Record(source.Read(piece.data(), piece.size(), count));

@@ -73,8 +73,19 @@ inline constexpr int kPenaltyYears = 5;
 constexpr int HoldingMonths(Period issue) noexcept { return issue < Period(2003, 2) ? 6 : 12; }
 
 // The row of `series`.
-const SeriesRow& RowOf(BondSeries series);
-// The row of a table letter (E, N, I, S); none for another.
-const SeriesRow* RowOfTableLetter(char letter);
+constexpr const SeriesRow& RowOf(BondSeries series) {
+    for (const SeriesRow& row : kSeriesTable) {
+        if (row.series == series) return row;
+    }
+    return kSeriesTable.front();
+}
+// The row of a table letter (E, N, I, S); none for another. Every row a
+// reader reads asks it: inline.
+constexpr const SeriesRow* RowOfTableLetter(char letter) {
+    for (const SeriesRow& row : kSeriesTable) {
+        if (row.tableLetter == letter) return &row;
+    }
+    return nullptr;
+}
 
 }  // namespace marrowick

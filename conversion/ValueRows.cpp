@@ -30,7 +30,8 @@ std::string LoadValueRows(const std::string& path, FileSystem& files) {
     std::string text;
     FileByteSource bytes(files, file.Handle());
     const std::unique_ptr<ValueSource> rows = RecognizeValueFile(bytes);
-    std::array<char, std::size_t{64} * 1024> piece{};
+    // Not cleared: every read fills what it reports.
+    std::array<char, std::size_t{64} * 1024> piece;
     for (;;) {
         std::size_t count = 0;
         pending.Record(rows->Read(piece.data(), piece.size(), count));

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 if [[ ! -f build/dev/compile_commands.json ]]; then
     quietly tidy-configure.log cmake --preset dev
 fi
-files=(cli/*.cpp bonds/*.cpp conversion/SeriesTable.cpp conversion/ValueRows.cpp
+files=(cli/*.cpp bonds/*.cpp conversion/ValueRows.cpp
     conversion/Period.cpp ui/BondsModel.cpp)
 # The generated headers of Qt's moc come from the build.
 quietly tidy-build.log cmake --build --preset dev --target marrowick_ui_autogen marrowick-convert

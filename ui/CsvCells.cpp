@@ -5,7 +5,8 @@ namespace marrowick {
 
 QList<QStringList> CsvCells(const std::string& text) {
     QList<QStringList> rows;
-    for (const QString& line : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    for (const QString& line : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         QStringList cells;
         QString cell;
         bool quoted = false;
@@ -30,6 +31,5 @@ QList<QStringList> CsvCells(const std::string& text) {
     }
     return rows;
 }
-
 
 }  // namespace marrowick

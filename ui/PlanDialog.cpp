@@ -72,11 +72,11 @@ TPlanDialog::TPlanDialog(Plan plan, QString bondsPath, QWidget* parent)
     Rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Rows->resizeColumnsToContents();
     const QStringList total = rows.back();
-    auto* totals = new QLabel(QStringLiteral("Total Value %1; in 1, 3 and 6 months %2, %3, %4. "
-                                             "Tinted: a milestone in the next twelve months.")
-                                  .arg(total.value(5), total.value(6), total.value(7),
-                                       total.value(8)),
-                              this);
+    auto* totals =
+        new QLabel(QStringLiteral("Total Value %1; in 1, 3 and 6 months %2, %3, %4. "
+                                  "Tinted: a milestone in the next twelve months.")
+                       .arg(total.value(5), total.value(6), total.value(7), total.value(8)),
+                   this);
     auto* note = new QLabel(
         QStringLiteral("What the published values say, not advice: a month past the newest "
                        "published stays empty, and the fixed rate itself is not in them."),
@@ -127,14 +127,15 @@ QString TPlanDialog::Page() const {
     body += "</tr></thead>\n<tbody>\n";
     for (qsizetype r = 1; r < rows.size(); ++r) {
         body += "<tr>";
-        for (const QString& cell : rows[r]) body += "<td>" + HtmlEscaped(cell.toStdString()) + "</td>";
+        for (const QString& cell : rows[r])
+            body += "<td>" + HtmlEscaped(cell.toStdString()) + "</td>";
         body += "</tr>\n";
     }
     body += "</tbody>\n</table>\n<p>What the published values say, not advice.</p>\n";
     const std::string file =
         bondsPath_.isEmpty() ? "(not saved)" : QFileInfo(bondsPath_).fileName().toStdString();
-    const std::string page =
-        HtmlPage("Savings bonds: when to cash, " + plan_.asOf.SlashText(), Period::Today(), file, body);
+    const std::string page = HtmlPage("Savings bonds: when to cash, " + plan_.asOf.SlashText(),
+                                      Period::Today(), file, body);
     return QString::fromStdString(page);
 }
 
@@ -160,8 +161,9 @@ void TPlanDialog::PrintClick() {
 
 void TPlanDialog::PdfClick() {
     QString path;
-    QFileDialog& dialog = FileDialog(*this, PdfDialog, true,
-                                     {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
+    QFileDialog& dialog =
+        FileDialog(*this, PdfDialog, true,
+                   {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
     if (!ChooseNewFile(dialog, *this, lastPdfPath_, path, bondsPath_)) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     QByteArray bytes;
