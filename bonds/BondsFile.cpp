@@ -600,8 +600,10 @@ Bond BondOfRow(const BondsSheet& sheet, const BondsSheet::Row& row) {
     return ReadBond(Line(row.line, row.cells, sheet.known, sheet.columns, sheet.separator == ';'));
 }
 
-std::vector<Bond> ReadBonds(ByteSource& source) {
-    const BondsSheet sheet = ReadBondsSheet(source);
+namespace {
+
+// Every row a bond, and at least one: what both readers of a whole file give.
+std::vector<Bond> BondsOfSheet(const BondsSheet& sheet) {
     if (sheet.rows.empty()) {
         throw BondsFileError(
             "The bonds file holds no bonds: add a line for each bond under its first line");
@@ -611,6 +613,10 @@ std::vector<Bond> ReadBonds(ByteSource& source) {
     for (const BondsSheet::Row& row : sheet.rows) bonds.push_back(BondOfRow(sheet, row));
     return bonds;
 }
+
+}  // namespace
+
+std::vector<Bond> ReadBonds(ByteSource& source) { return BondsOfSheet(ReadBondsSheet(source)); }
 
 Bond ReadBondFields(const BondFields& fields, bool decimalComma) {
     const std::vector<std::string> cells = {fields.series,    fields.denomination,
@@ -647,15 +653,7 @@ BondsSheet ReadBondsSheetFile(const std::string& path, FileSystem& files) {
 }
 
 std::vector<Bond> ReadBondsFile(const std::string& path, FileSystem& files) {
-    const BondsSheet sheet = ReadBondsSheetFile(path, files);
-    if (sheet.rows.empty()) {
-        throw BondsFileError(
-            "The bonds file holds no bonds: add a line for each bond under its first line");
-    }
-    std::vector<Bond> bonds;
-    bonds.reserve(sheet.rows.size());
-    for (const BondsSheet::Row& row : sheet.rows) bonds.push_back(BondOfRow(sheet, row));
-    return bonds;
+    return BondsOfSheet(ReadBondsSheetFile(path, files));
 }
 
 std::string FormName(BondForm form) {

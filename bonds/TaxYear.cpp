@@ -108,9 +108,8 @@ std::string_view TaxEventName(TaxEvent event) {
 std::vector<Period> TaxYearMonths(const std::vector<Bond>& bonds, int year) {
     std::vector<Period> months = {Period(year - 1, 12), Period(year, 12)};
     for (const Bond& bond : bonds) {
-        const TaxEvent event = EventOf(bond, year);
-        if (event == TaxEvent::Redeemed) months.push_back(*bond.redeemed);
-        if (event == TaxEvent::FinalMaturity) months.push_back(FinalMaturity(bond));
+        if (EventOf(bond, year) == TaxEvent::FinalMaturity) months.push_back(FinalMaturity(bond));
+        // Cashed in the year, at final maturity or before it.
         if (bond.redeemed && bond.redeemed->Year() == year) months.push_back(*bond.redeemed);
     }
     std::sort(months.begin(), months.end());

@@ -234,6 +234,16 @@ DownloadRequest RequestOf(const Options& options, const PriceListSelection& sele
     request.valuesOnly = options.report;
     return request;
 }
+
+// The values of `period`, kept for a bonds report rather than converted;
+// nothing when Ctrl-C ended the download.
+std::optional<DownloadSummary> FetchValues(const PeriodRange& period, const Options& options) {
+    DownloadRequest request;
+    request.period = period;
+    request.outputPath = options.output;
+    request.valuesOnly = true;
+    return FetchAndConvert(std::move(request), options.apiBase.value_or(""));
+}
 #endif
 
 // The values a report reads: one file as a stream, several read together,
@@ -244,6 +254,15 @@ ValueTable ReportValues(const std::vector<std::string>& inputs, std::optional<Pe
     const std::unique_ptr<ValueSource> source = StoredRows(rows);
     ValueTable table;
     ReadValueRows(*source, table, asOf);
+    return table;
+}
+
+// Every month of value rows held in memory: the plan and the tax year look
+// back and forth from their month.
+ValueTable EveryMonthOf(const std::string& rows) {
+    const std::unique_ptr<ValueSource> source = StoredRows(rows);
+    ValueTable table;
+    ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
     return table;
 }
 
@@ -306,32 +325,21 @@ int RunPlan(const Options& options) {
     std::string rows;
     std::optional<Period> asOf = options.asOf;
 #ifdef MARROWICK_HAS_FETCH
-    if (options.taxYearFetch) {
+    if (options.fetchNeeded) {
         // The newest month, then the twelve before it: the growth looks back
         // a year, and nothing after the newest is published.
-        DownloadRequest latest;
-        latest.period = PeriodRange::Latest();
-        latest.outputPath = options.output;
-        latest.valuesOnly = true;
-        const std::optional<DownloadSummary> newest =
-            FetchAndConvert(std::move(latest), options.apiBase.value_or(""));
+        const std::optional<DownloadSummary> newest = FetchValues(PeriodRange::Latest(), options);
         if (!newest) return 130;
         if (!newest->last) throw ConversionFailure("The server publishes no savings bond values");
         asOf = newest->last;
-        DownloadRequest year;
-        year.period = PeriodRange::Between(asOf->Plus(-12), asOf);
-        year.outputPath = options.output;
-        year.valuesOnly = true;
         const std::optional<DownloadSummary> months =
-            FetchAndConvert(std::move(year), options.apiBase.value_or(""));
+            FetchValues(PeriodRange::Between(asOf->Plus(-12), asOf), options);
         if (!months) return 130;
         rows = months->valueRows;
     }
 #endif
-    if (!options.taxYearFetch) rows = LoadJoinedValueRows(options.inputs);
-    const std::unique_ptr<ValueSource> source = StoredRows(rows);
-    ValueTable table;
-    ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
+    if (!options.fetchNeeded) rows = LoadJoinedValueRows(options.inputs);
+    const ValueTable table = EveryMonthOf(rows);
     WriteWholeFile(options.output, PlanText(MakePlan(bonds, table, asOf)));
     return 0;
 }
@@ -342,19 +350,14 @@ int RunTaxYear(const Options& options) {
     std::string rows;
     std::map<Period, Period> standIns;
 #ifdef MARROWICK_HAS_FETCH
-    if (options.taxYearFetch) {
+    if (options.fetchNeeded) {
         // Each month the year needs, with the December before it, as a
         // valuation's download asks for them; a month given twice is taken once.
         std::vector<std::string> fetched;
         std::vector<std::string> names;
         // The newest month published first: a month after it (the December
         // of a year not ended) has the newest in its place, as is said.
-        DownloadRequest latest;
-        latest.period = PeriodRange::Latest();
-        latest.outputPath = options.output;
-        latest.valuesOnly = true;
-        const std::optional<DownloadSummary> newest =
-            FetchAndConvert(std::move(latest), options.apiBase.value_or(""));
+        const std::optional<DownloadSummary> newest = FetchValues(PeriodRange::Latest(), options);
         if (!newest) return 130;
         fetched.push_back(newest->valueRows);
         names.emplace_back("the newest values");
@@ -368,12 +371,8 @@ int RunTaxYear(const Options& options) {
                 }
                 continue;
             }
-            DownloadRequest request;
-            request.period = PeriodRange::Between(month, month);
-            request.outputPath = options.output;
-            request.valuesOnly = true;
             const std::optional<DownloadSummary> summary =
-                FetchAndConvert(std::move(request), options.apiBase.value_or(""));
+                FetchValues(PeriodRange::Between(month, month), options);
             if (!summary) return 130;
             fetched.push_back(summary->valueRows);
             names.push_back("the values of " + month.Text());
@@ -381,10 +380,8 @@ int RunTaxYear(const Options& options) {
         rows = JoinValueRows(fetched, names);
     }
 #endif
-    if (!options.taxYearFetch) rows = LoadJoinedValueRows(options.inputs);
-    const std::unique_ptr<ValueSource> source = StoredRows(rows);
-    ValueTable table;
-    ReadValueRows(*source, table, std::nullopt, KeptMonths::All);
+    if (!options.fetchNeeded) rows = LoadJoinedValueRows(options.inputs);
+    const ValueTable table = EveryMonthOf(rows);
     const TaxYearReport report = MakeTaxYear(bonds, table, *options.taxYear, standIns);
     const std::string name = *options.bondsPath == "-" ? "standard input" : *options.bondsPath;
     WriteWholeFile(options.output, options.reportPage ? TaxYearPage(report, name, Period::Today())

@@ -186,14 +186,14 @@ void ReadTaxYear(const Typed& typed, Options& options) {
     options.taxYear = std::stoi(text);
 }
 
-// --tax-year --fetch OUTPUT: the download asks for the months the year
-// needs, so --fetch names no PERIOD and what follows it is OUTPUT.
-void ReadTaxYearFetch(Typed& typed, Options& options) {
+// --tax-year or --plan --fetch OUTPUT: the download asks for the months they
+// need, so --fetch names no PERIOD and what follows it is OUTPUT.
+void ReadNeededFetch(Typed& typed, Options& options) {
     if ((!options.taxYear && !options.plan) || !typed.fetch) return;
     if (!typed.paths.empty()) Refuse("expected only OUTPUT after --fetch");
     typed.paths.push_back(*typed.fetch);
     typed.fetch.reset();
-    options.taxYearFetch = true;
+    options.fetchNeeded = true;
 }
 
 void ReadFetch(const Typed& typed, bool canFetch, Options& options) {
@@ -220,8 +220,8 @@ void ReadFetch(const Typed& typed, bool canFetch, Options& options) {
 }
 
 void ReadPaths(const Typed& typed, Options& options) {
-    if (options.taxYearFetch && typed.paths.size() != 1) Refuse("expected OUTPUT after --fetch");
-    if (!typed.fetch && !options.taxYearFetch) {
+    if (options.fetchNeeded && typed.paths.size() != 1) Refuse("expected OUTPUT after --fetch");
+    if (!typed.fetch && !options.fetchNeeded) {
         if (typed.saveDownload || typed.apiBase) {
             Refuse("--save-download and --api-base need --fetch");
         }
@@ -258,8 +258,8 @@ Options ParseOptions(const std::vector<std::string>& args, bool canFetch) {
     options.baseUnit = BaseUnitAsTyped(typed.baseUnit.value_or("100"));
     ReadBondsOptions(typed, options);
     ReadTaxYear(typed, options);
-    ReadTaxYearFetch(typed, options);
-    if (options.taxYearFetch) {
+    ReadNeededFetch(typed, options);
+    if (options.fetchNeeded) {
         if (!canFetch) Refuse("--fetch is not available: this build cannot download");
         if (typed.apiBase && !IsWebAddress(*typed.apiBase)) {
             Refuse("--api-base needs an http:// or https:// address");

@@ -47,7 +47,7 @@ struct Options {
     std::optional<int> taxYear;
     // --tax-year or --plan with --fetch (which then names no PERIOD): the
     // months they need are downloaded.
-    bool taxYearFetch = false;
+    bool fetchNeeded = false;
     std::optional<PeriodRange> fetch;
     // "" is standard output, as OUTPUT's "-".
     std::optional<std::string> saveDownload;

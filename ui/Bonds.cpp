@@ -41,14 +41,11 @@
 #include "ui/ReportPages.h"
 #include "ui/ShellRules.h"
 #include "ui/TaxYearDialog.h"
+#include "ui/Utf8Text.h"
 #include "ui/WindowFrame.h"
 
 namespace marrowick {
 namespace {
-
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A file the window reads must be a regular one: a FIFO without a writer
 // would hold the window until one came.
@@ -77,7 +74,7 @@ QString MonthsText(const std::vector<Period>& months) {
         if (end > at) text += " to " + months[end].SlashText();
         at = end + 1;
     }
-    return Text(text);
+    return Utf8Text(text);
 }
 
 // The base unit of the main window's box, as a price list takes it.
@@ -377,13 +374,22 @@ void TBondsForm::AddValues(ValueTable table, std::optional<Period> asOf) {
     filling_ = true;
     AsOfMonth->clear();
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
-        AsOfMonth->addItem(Text(month->Text()), month->Number());
+        AsOfMonth->addItem(Utf8Text(month->Text()), month->Number());
     }
     AsOfMonth->setCurrentIndex(AsOfMonth->findData(chosen.Number()));
     AsOfMonth->setEnabled(true);
     filling_ = false;
     MonthsLoaded->setText(QStringLiteral("Loaded: ") + MonthsText(months));
     Revalue();
+}
+
+Period TBondsForm::ShownMonth() const {
+    const std::optional<Period> month = AsOf();
+    if (!month) {
+        throw ConversionFailure("Load the values first: Values from a file or Download values",
+                                MessageEncoding::Utf8);
+    }
+    return *month;
 }
 
 std::optional<Period> TBondsForm::AsOf() const {
@@ -470,20 +476,21 @@ void TBondsForm::ShowTotals() {
     } else {
         QString text =
             QStringLiteral("Totals for %1: Issue Price %2, Value %3, Interest %4, YTD Interest %5")
-                .arg(asOf ? Text(asOf->SlashText()) : QString(),
-                     Text(DollarsText(totals.totalIssuePrice)),
-                     Text(DollarsText(totals.totalValue)), Text(DollarsText(totals.totalInterest)),
-                     totals.totalYtdInterest ? Text(DollarsText(*totals.totalYtdInterest))
+                .arg(asOf ? Utf8Text(asOf->SlashText()) : QString(),
+                     Utf8Text(DollarsText(totals.totalIssuePrice)),
+                     Utf8Text(DollarsText(totals.totalValue)),
+                     Utf8Text(DollarsText(totals.totalInterest)),
+                     totals.totalYtdInterest ? Utf8Text(DollarsText(*totals.totalYtdInterest))
                                              : QStringLiteral("unknown"));
         if (const std::string notPayable = NotPayableText(totals); !notPayable.empty()) {
-            text += QStringLiteral(" (") + Text(notPayable) + QStringLiteral(")");
+            text += QStringLiteral(" (") + Utf8Text(notPayable) + QStringLiteral(")");
         }
         if (const std::string stopped = StoppedEarningText(totals); !stopped.empty()) {
-            text += QStringLiteral(". ") + Text(stopped) + QStringLiteral(".");
+            text += QStringLiteral(". ") + Utf8Text(stopped) + QStringLiteral(".");
         }
         Totals->setText(text);
         if (!totals.totalYtdInterest && asOf && warning.isEmpty()) {
-            warning = Text(MissingDecemberWarning(Period(asOf->Year() - 1, 12), *asOf)) +
+            warning = Utf8Text(MissingDecemberWarning(Period(asOf->Year() - 1, 12), *asOf)) +
                       QStringLiteral(".");
         }
     }
@@ -495,12 +502,7 @@ void TBondsForm::ShowTotals() {
 
 MadeReport TBondsForm::ReportShown() const {
     const std::vector<Bond> bonds = BondsForFiles();
-    const std::optional<Period> asOf = AsOf();
-    if (!asOf) {
-        throw ConversionFailure("Load the values first: Values from a file or Download values",
-                                MessageEncoding::Utf8);
-    }
-    return MakeReport(bonds, table_, asOf, BaseUnitOf(baseUnit_), NoPay());
+    return MakeReport(bonds, table_, ShownMonth(), BaseUnitOf(baseUnit_), NoPay());
 }
 
 void TBondsForm::ReportClick() {
@@ -552,12 +554,8 @@ void TBondsForm::PrintClick() {
 
 void TBondsForm::PdfClick() {
     const MadeReport report = ReportShown();
-    QString path;
-    QFileDialog& dialog =
-        FileDialog(*this, PdfDialog, true,
-                   {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
-    if (!ChooseOutput(dialog, lastPdfPath_, path)) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    const std::optional<QString> path = ChoosePdfFile(*this, PdfDialog, lastPdfPath_, bondsPath_);
+    if (!path) return;
     const QString made = QString::fromStdString(Period::Today());
     const std::int32_t baseUnit = BaseUnitOf(baseUnit_);
     QByteArray bytes;
@@ -567,15 +565,12 @@ void TBondsForm::PdfClick() {
     });
     // Cancelled: the file, if there was one, is as it was.
     if (!whole) return;
-    WriteWholeFile(PathBytes(path), bytes.toStdString());
+    WriteWholeFile(PathBytes(*path), bytes.toStdString());
 }
 
 void TBondsForm::TaxYearClick() {
     const std::vector<Bond> bonds = BondsForFiles();
-    if (!hasValues_) {
-        throw ConversionFailure("Load the values first: Values from a file or Download values",
-                                MessageEncoding::Utf8);
-    }
+    ShownMonth();  // values are loaded
     TTaxYearDialog dialog(bonds, table_, bondsPath_, this);
     // Each month the year needs, with the December before it, added to
     // the values loaded.
@@ -599,22 +594,14 @@ void TBondsForm::TaxYearClick() {
 
 void TBondsForm::PlanClick() {
     const std::vector<Bond> bonds = BondsForFiles();
-    const std::optional<Period> asOf = AsOf();
-    if (!asOf) {
-        throw ConversionFailure("Load the values first: Values from a file or Download values",
-                                MessageEncoding::Utf8);
-    }
-    TPlanDialog dialog(MakePlan(bonds, table_, asOf), bondsPath_, this);
+    TPlanDialog dialog(MakePlan(bonds, table_, ShownMonth()), bondsPath_, this);
     PlaceDialog(dialog, *this);
     dialog.exec();
 }
 
 void TBondsForm::PriceListClick() {
     const std::vector<Bond> bonds = BondsForFiles();
-    if (!hasValues_) {
-        throw ConversionFailure("Load the values first: Values from a file or Download values",
-                                MessageEncoding::Utf8);
-    }
+    ShownMonth();  // values are loaded
     QString path;
     QFileDialog& dialog = FileDialog(*this, PriceListDialog, true, PriceListFileTypes());
     // The type first: choosing it may touch the name box, which ChooseFile then fills.
@@ -643,7 +630,7 @@ void TBondsForm::PriceListClick() {
     const PriceListWritten written =
         ConvertRowsToFile(*rows, PathBytes(path), base.text, base.encoding, format, selection);
     if (!written.heldMissing.empty()) {
-        Warning->setText(Text(HeldMissingWarning(written.heldMissing)) + QStringLiteral("."));
+        Warning->setText(Utf8Text(HeldMissingWarning(written.heldMissing)) + QStringLiteral("."));
         Warning->setVisible(true);
     }
 }

@@ -136,6 +136,8 @@ class TBondsForm : public QWidget {
     // A download's rows joined to the values loaded.
     void AddDownloaded(const std::string& rows, std::optional<Period> asOf);
     std::optional<Period> AsOf() const;
+    // The month shown; throws, saying to load values, where none are.
+    Period ShownMonth() const;
     // The totals and the warnings of the rows as they are valued now.
     void ShowTotals();
     // The bonds as a report and price list take them: every row a bond, and

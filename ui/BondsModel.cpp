@@ -6,6 +6,7 @@
 #include <array>
 
 #include "ui/FailureBox.h"
+#include "ui/Utf8Text.h"
 
 namespace marrowick {
 namespace {
@@ -24,11 +25,7 @@ constexpr std::array<BondColumn, BondsTableModel::kTypedColumns> kFields = {
 // A row that is no bond, tinted so that it is seen among the others.
 const QColor kNoBond{255, 221, 221};
 
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString Dollars(std::int64_t cents) { return Text(DollarsText(cents)); }
+QString Dollars(std::int64_t cents) { return Utf8Text(DollarsText(cents)); }
 
 }  // namespace
 
@@ -50,10 +47,10 @@ void BondsTableModel::SetSheet(BondsSheet sheet) {
         // A line with another number of fields than line 1 keeps saying so
         // until it is mended.
         if (cells.size() != sheet_.fileColumns) {
-            rows_[row].why =
-                Text("Line " + std::to_string(sheet_.rows[row].line) + " of the bonds file has " +
-                     std::to_string(cells.size()) + (cells.size() == 1 ? " field" : " fields") +
-                     " where its first line names " + std::to_string(sheet_.fileColumns));
+            rows_[row].why = Utf8Text(
+                "Line " + std::to_string(sheet_.rows[row].line) + " of the bonds file has " +
+                std::to_string(cells.size()) + (cells.size() == 1 ? " field" : " fields") +
+                " where its first line names " + std::to_string(sheet_.fileColumns));
         }
         cells.resize(std::max(cells.size(), sheet_.columns.size()));
         if (rows_[row].why.isEmpty()) ReadRow(static_cast<int>(row));
@@ -191,7 +188,7 @@ QString BondsTableModel::Legend() {
     for (const BondNote note : {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty,
                                 BondNote::Matured, BondNote::Redeemed}) {
         if (note != BondNote::NotIssued) legend += QStringLiteral(" \u00B7 ");
-        legend += Text(NoteMeaning(note));
+        legend += Utf8Text(NoteMeaning(note));
     }
     return legend;
 }
@@ -215,13 +212,13 @@ QString ValueText(const BondValue& value, int column, bool shares) {
         case BondsTableModel::kYtdInterest:
             return value.ytdInterest ? Dollars(*value.ytdInterest) : QString();
         case BondsTableModel::kNextAccrual:
-            return value.nextAccrual ? Text(value.nextAccrual->SlashText()) : QString();
+            return value.nextAccrual ? Utf8Text(value.nextAccrual->SlashText()) : QString();
         case BondsTableModel::kFinalMaturity:
-            return Text(value.finalMaturity.SlashText());
+            return Utf8Text(value.finalMaturity.SlashText());
         case BondsTableModel::kNote:
-            return Text(std::string(NoteCode(value.note)));
+            return Utf8Text(std::string(NoteCode(value.note)));
         case BondsTableModel::kShares:
-            return shares ? Text(value.shares) : QString();
+            return shares ? Utf8Text(value.shares) : QString();
         default:
             return {};
     }
@@ -241,13 +238,13 @@ QVariant BondsTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::BackgroundRole) return row.bond ? QVariant() : QBrush(kNoBond);
     if (role == Qt::ToolTipRole) {
         if (!row.why.isEmpty()) return row.why;
-        if (column == kNote && row.value) return Text(NoteMeaning(row.value->note));
+        if (column == kNote && row.value) return Utf8Text(NoteMeaning(row.value->note));
         return {};
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     if (column < kTypedColumns) {
         const std::string* cell = CellOf(index.row(), column);
-        return cell ? Text(*cell) : QString();
+        return cell ? Utf8Text(*cell) : QString();
     }
     if (column == kNote && !row.why.isEmpty()) return row.why;
     return row.value ? ValueText(*row.value, column, valuation_.baseUnit.has_value()) : QString();

@@ -2,21 +2,15 @@
 #include "ui/PlanDialog.h"
 
 #include <QBrush>
-#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "bonds/BondReport.h"
@@ -25,6 +19,7 @@
 #include "ui/EnterClickButton.h"
 #include "ui/FailureBox.h"
 #include "ui/FileDialogs.h"
+#include "ui/ReportPages.h"
 #include "ui/WindowFrame.h"
 
 namespace marrowick {
@@ -148,35 +143,13 @@ void TPlanDialog::SaveClick() {
     WriteWholeFile(PathBytes(path), PlanText(plan_));
 }
 
-void TPlanDialog::PrintClick() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, this);
-    PlaceDialog(dialog, *this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    QTextDocument page;
-    page.setHtml(Page());
-    page.print(&printer);
-}
+void TPlanDialog::PrintClick() { PrintHtmlPage(*this, Page()); }
 
 void TPlanDialog::PdfClick() {
-    QString path;
-    QFileDialog& dialog =
-        FileDialog(*this, PdfDialog, true,
-                   {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
-    if (!ChooseNewFile(dialog, *this, lastPdfPath_, path, bondsPath_)) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageOrientation(QPageLayout::Landscape);
-        QTextDocument page;
-        page.setHtml(Page());
-        page.print(&writer);
+    if (const std::optional<QString> path =
+            ChoosePdfFile(*this, PdfDialog, lastPdfPath_, bondsPath_)) {
+        WriteWholeFile(PathBytes(*path), HtmlPagePdf(Page()).toStdString());
     }
-    WriteWholeFile(PathBytes(path), bytes.toStdString());
 }
 
 }  // namespace marrowick

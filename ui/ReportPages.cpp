@@ -2,6 +2,7 @@
 #include "ui/ReportPages.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -10,21 +11,23 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <algorithm>
 #include <vector>
 
 #include "bonds/BondValuation.h"
+#include "ui/FileDialogs.h"
+#include "ui/Utf8Text.h"
+#include "ui/WindowFrame.h"
 
 namespace marrowick {
 namespace {
 
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A cell as the page shows it: money as a person reads it.
 QString CellText(const ReportCell& cell) {
-    return cell.cents ? Text(DollarsText(*cell.cents)) : Text(cell.text);
+    return cell.cents ? Utf8Text(DollarsText(*cell.cents)) : Utf8Text(cell.text);
 }
 
 // Draws the report on one painter, page after page.
@@ -98,7 +101,8 @@ TableLayout LayOut(const std::vector<ReportRow>& rows, double pageWidth, QPaintD
         layout.rowHeight = metrics.height() * 1.3;
         layout.widths.assign(kReportColumns.size(), 0);
         for (std::size_t k = 0; k < kReportColumns.size(); ++k) {
-            layout.widths[k] = metrics.horizontalAdvance(Text(std::string(kReportColumns[k].name)));
+            layout.widths[k] =
+                metrics.horizontalAdvance(Utf8Text(std::string(kReportColumns[k].name)));
         }
         for (const ReportRow& row : rows) {
             for (std::size_t k = 0; k < row.size(); ++k) {
@@ -133,7 +137,7 @@ void DrawRow(QPainter& painter, const TableLayout& layout, double y, const QStri
 
 QStringList HeadCells() {
     QStringList cells;
-    for (const ReportColumn& column : kReportColumns) cells << Text(std::string(column.name));
+    for (const ReportColumn& column : kReportColumns) cells << Utf8Text(std::string(column.name));
     return cells;
 }
 
@@ -155,8 +159,9 @@ bool PaintReport(QPagedPaintDevice& device, const BondReport& report, const QStr
     QFont textFont = titleFont;
     textFont.setPointSizeF(9);
     textFont.setBold(false);
-    if (!pages.Paragraph(QStringLiteral("Savings bonds valued in ") + Text(report.asOf.SlashText()),
-                         titleFont) ||
+    if (!pages.Paragraph(
+            QStringLiteral("Savings bonds valued in ") + Utf8Text(report.asOf.SlashText()),
+            titleFont) ||
         !pages.Paragraph(QStringLiteral("Made ") + made + QStringLiteral(" from the bonds file ") +
                              bondsFile + QStringLiteral("."),
                          textFont)) {
@@ -184,16 +189,16 @@ bool PaintReport(QPagedPaintDevice& device, const BondReport& report, const QStr
 
     QStringList after;
     if (const std::string stopped = StoppedEarningText(report); !stopped.empty()) {
-        after << Text(stopped) + QStringLiteral(".");
+        after << Utf8Text(stopped) + QStringLiteral(".");
     }
     if (const std::string notPayable = NotPayableText(report); !notPayable.empty()) {
-        after << QStringLiteral("Issue Price: ") + Text(notPayable) + QStringLiteral(".");
+        after << QStringLiteral("Issue Price: ") + Utf8Text(notPayable) + QStringLiteral(".");
     }
     for (const BondNote note : {BondNote::NotIssued, BondNote::NotEligible, BondNote::Penalty,
                                 BondNote::Matured, BondNote::Redeemed}) {
-        after << Text(NoteMeaning(note)) + QStringLiteral(".");
+        after << Utf8Text(NoteMeaning(note)) + QStringLiteral(".");
     }
-    after << Text(SharesMeaning(baseUnit)) + QStringLiteral(".");
+    after << Utf8Text(SharesMeaning(baseUnit)) + QStringLiteral(".");
     for (const QString& text : after) {
         if (!pages.Paragraph(text, textFont)) return false;
     }
@@ -208,7 +213,8 @@ QByteArray ReportPdf(const BondReport& report, const QString& bondsFile, const Q
     bool whole = false;
     {
         QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("Savings bonds valued in ") + Text(report.asOf.SlashText()));
+        writer.setTitle(QStringLiteral("Savings bonds valued in ") +
+                        Utf8Text(report.asOf.SlashText()));
         writer.setCreator(QStringLiteral("Marrowick"));
         const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
         writer.setPageLayout(QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4),
@@ -219,6 +225,40 @@ QByteArray ReportPdf(const BondReport& report, const QString& bondsFile, const Q
     }
     if (!whole) return {};
     return bytes;
+}
+
+void PrintHtmlPage(QWidget& owner, const QString& html) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, &owner);
+    PlaceDialog(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QTextDocument page;
+    page.setHtml(html);
+    page.print(&printer);
+}
+
+QByteArray HtmlPagePdf(const QString& html) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageOrientation(QPageLayout::Landscape);
+    QTextDocument page;
+    page.setHtml(html);
+    page.print(&writer);
+    return bytes;
+}
+
+std::optional<QString> ChoosePdfFile(QWidget& owner, QFileDialog*& dialog, QString& lastPath,
+                                     const QString& kept) {
+    QString path;
+    QFileDialog& chooser =
+        FileDialog(owner, dialog, true,
+                   {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
+    if (!ChooseNewFile(chooser, owner, lastPath, path, kept)) return std::nullopt;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    return path;
 }
 
 }  // namespace marrowick

@@ -8,10 +8,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "bonds/BondReport.h"
 
+class QFileDialog;
 class QPagedPaintDevice;
+class QWidget;
 
 namespace marrowick {
 
@@ -29,5 +32,17 @@ bool PaintReport(QPagedPaintDevice& device, const BondReport& report, const QStr
 // user's locale; nothing where `page` ended the drawing.
 QByteArray ReportPdf(const BondReport& report, const QString& bondsFile, const QString& made,
                      std::int32_t baseUnit, const std::function<bool(int page)>& page = {});
+
+// An HTML page (the tax year's, the plan's) on the printer the user
+// chooses in the system's print dialog, in landscape.
+void PrintHtmlPage(QWidget& owner, const QString& html);
+// The same page as the bytes of a PDF file, in landscape.
+QByteArray HtmlPagePdf(const QString& html);
+
+// The PDF file a window saves, chosen in `dialog` (built on first use) as
+// ChooseNewFile chooses, ".pdf" added to a name without an extension;
+// nothing when the user cancels.
+std::optional<QString> ChoosePdfFile(QWidget& owner, QFileDialog*& dialog, QString& lastPath,
+                                     const QString& kept);
 
 }  // namespace marrowick

@@ -1,7 +1,6 @@
 // The tax year of the bonds in My bonds.
 #include "ui/TaxYearDialog.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -9,15 +8,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "conversion/ReplacementFile.h"
@@ -25,16 +19,12 @@
 #include "ui/EnterClickButton.h"
 #include "ui/FailureBox.h"
 #include "ui/FileDialogs.h"
+#include "ui/ReportPages.h"
+#include "ui/Utf8Text.h"
 #include "ui/WindowFrame.h"
 
 namespace marrowick {
-namespace {
-
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TTaxYearDialog::TTaxYearDialog(const std::vector<Bond>& bonds, const ValueTable& table,
                                QString bondsPath, QWidget* parent)
@@ -149,7 +139,7 @@ void TTaxYearDialog::DownloadClick() {
 }
 
 QString TTaxYearDialog::Page() const {
-    return Text(TaxYearPage(*report_, bondsFile_.toStdString(), Period::Today()));
+    return Utf8Text(TaxYearPage(*report_, bondsFile_.toStdString(), Period::Today()));
 }
 
 void TTaxYearDialog::SaveClick() {
@@ -163,36 +153,15 @@ void TTaxYearDialog::SaveClick() {
 }
 
 void TTaxYearDialog::PrintClick() {
-    if (!report_) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, this);
-    PlaceDialog(dialog, *this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    QTextDocument page;
-    page.setHtml(Page());
-    page.print(&printer);
+    if (report_) PrintHtmlPage(*this, Page());
 }
 
 void TTaxYearDialog::PdfClick() {
     if (!report_) return;
-    QString path;
-    QFileDialog& dialog =
-        FileDialog(*this, PdfDialog, true,
-                   {QStringLiteral("PDF (*.pdf *.PDF)"), QStringLiteral("All files (*)")});
-    if (!ChooseNewFile(dialog, *this, lastPdfPath_, path, bondsPath_)) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageOrientation(QPageLayout::Landscape);
-        QTextDocument page;
-        page.setHtml(Page());
-        page.print(&writer);
+    if (const std::optional<QString> path =
+            ChoosePdfFile(*this, PdfDialog, lastPdfPath_, bondsPath_)) {
+        WriteWholeFile(PathBytes(*path), HtmlPagePdf(Page()).toStdString());
     }
-    WriteWholeFile(PathBytes(path), bytes.toStdString());
 }
 
 }  // namespace marrowick
