@@ -142,16 +142,18 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
             const std::string& value = reader.ReadMonthValue(record, month);
             if (!baseUnit) baseUnit = ParseBaseUnit(baseUnitText, baseUnitEncoding);
             const std::size_t k = static_cast<std::size_t>(month - 1);
-            // A bond in its first months at what it cost, where asked.
-            std::optional<std::int32_t> issuePrice;
-            if (record.monthKinds[k] == MonthValueKind::NoPay &&
-                selection.noPay == NoPayPricing::IssuePrice) {
+            // "NO PAY" and blanks read as "0", which needs no parse.
+            std::int32_t number = 0;
+            if (record.monthKinds[k] == MonthValueKind::Value) {
+                number = ParseIntegerText(value);
+            } else if (record.monthKinds[k] == MonthValueKind::NoPay &&
+                       selection.noPay == NoPayPricing::IssuePrice) {
+                // A bond in its first months at what it cost, where asked.
                 if (const SeriesRow* row = RowOfTableLetter(record.seriesLetter)) {
-                    issuePrice = row->issuePricePer25;
+                    number = row->issuePricePer25;
                 }
             }
-            monthPrices[k] = PriceText(
-                *baseUnit, issuePrice ? *issuePrice : ParseIntegerText(value), priceBuffers[k]);
+            monthPrices[k] = PriceText(*baseUnit, number, priceBuffers[k]);
         }
         unsigned months = 0xFFF;
         if (selection.held) {

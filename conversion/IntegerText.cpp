@@ -18,7 +18,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::int32_t ParseIntegerText(std::string_view text) {
+std::int32_t ParseIntegerTextByRule(std::string_view text) {
     // Every value of a table is blanks, then at most nine decimal digits and
     // nothing else: read at once, as the rule below reads it (nine digits
     // cannot overflow). Anything else takes the rule.

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -118,12 +120,46 @@ std::string_view FormatLargeMagnitude(bool negative, std::uint64_t t, int scale,
     return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
 }
 
+// The eight decimal digits of `n` (below 10^8, leading zeros kept) as eight
+// bytes, the first digit in the lowest byte: both halves of four digits, then
+// the four pairs, then the eight digits are split in one register at a time.
+std::uint64_t EightDigits(std::uint64_t n) {
+    std::uint64_t v = n / 10'000 | (n % 10'000) << 32;
+    std::uint64_t q = (v * 10'486) >> 20 & 0x0000'007F'0000'007Fu;  // / 100 below 10,000
+    v = q | (v - q * 100) << 16;
+    q = (v * 103) >> 10 & 0x000F'000F'000F'000Fu;  // / 10 below 100
+    v = q | (v - q * 10) << 8;
+    return v + 0x3030'3030'3030'3030u;
+}
+
 // The text of `kept`, the price's integer part and six decimals as one
 // number, written so that it ends at the end of `buffer`.
 std::string_view PutPriceDigits(bool negative, std::uint64_t kept, PriceTextBuffer& buffer) {
+    char* const end = buffer.data() + buffer.size();
+    // Below 10,000 (every price a table gives over a base unit of 1 or
+    // more): the last eight digits in one register, the point put in after
+    // the units digit, the rest in front.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (kept < 10'000'000'000u) {
+            const std::uint64_t hundreds = kept / 100'000'000;
+            const std::uint64_t digits = EightDigits(kept % 100'000'000);
+            // d1 '.' d2 ... d7: the units digit moved down a byte, the point after it.
+            const std::uint64_t units =
+                (digits & ~std::uint64_t{0xFFFF}) | (digits >> 8 & 0xFF) | std::uint64_t{'.'} << 8;
+            char* p = end - 8;
+            std::memcpy(p, &units, 8);
+            if (kept >= 10'000'000) *--p = static_cast<char>(digits & 0xFF);  // the tens
+            if (hundreds >= 10) {
+                p = PutPair(p, hundreds);
+            } else if (hundreds > 0) {
+                *--p = static_cast<char>('0' + hundreds);
+            }
+            if (negative) *--p = '-';
+            return {p, static_cast<std::size_t>(end - p)};
+        }
+    }
     std::uint64_t integerPart = kept / 1'000'000;
     const std::uint64_t decimals = kept % 1'000'000;
-    char* const end = buffer.data() + buffer.size();
     char* p = PutPair(end, decimals % 100);
     p = PutPair(p, decimals / 100 % 100);
     p = PutPair(p, decimals / 10'000);

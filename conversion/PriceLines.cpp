@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/CopyShort.h"
 #include "conversion/Price.h"
 
 namespace marrowick {
 
 namespace {
 
-char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+char* Put(char* out, std::string_view text) { return CopyShort(out, text.data(), text.size()); }
 
 // A line is the text before the symbol, the symbol, the text between the
 // symbol and the price, the price and the text after it. Within a row only
@@ -118,13 +119,22 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
     char* const price =
         Put(Put(Put(Put(line, parts.beforeSymbol), record.issueYear) + 2, record.seriesText),
             parts.beforePrice);
+    const auto head = static_cast<std::size_t>(price - line);
 
     for (std::size_t k = 0; k < 12; ++k) {
         if ((months & (1u << k)) == 0) continue;
         line[monthAt] = kMonthNumbers[2 * k];
         line[monthAt + 1] = kMonthNumbers[2 * k + 1];
-        char* const end = Put(Put(price, monthPrices[k]), parts.afterPrice);
-        output.WriteText({line, static_cast<std::size_t>(end - line)});
+        const std::string_view text = monthPrices[k];
+        const std::size_t size = head + text.size() + parts.afterPrice.size();
+        // A line that leaves the buffer unfilled is put together in it.
+        if (char* const room = output.RoomFor(size)) {
+            Put(Put(Put(room, {line, head}), text), parts.afterPrice);
+            output.TakeRoom(size);
+        } else {
+            Put(Put(price, text), parts.afterPrice);
+            output.WriteText({line, size});
+        }
         output.WriteLineEnd();
         pending.Check();
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "conversion/CopyShort.h"
 #include "conversion/FileLayer.h"
 #include "conversion/PendingIoCode.h"
 
@@ -31,12 +32,19 @@ class PriceListWriter {
     void WriteText(std::string_view text) {
         // A text that leaves room behind it cannot fill the buffer.
         if (text.size() < kBufferSize - count_) {
-            std::copy(text.begin(), text.end(), buffer_.data() + count_);
+            CopyShort(buffer_.data() + count_, text.data(), text.size());
             count_ += text.size();
         } else {
             FillBuffer(text);
         }
     }
+    // Where `size` bytes can be put straight into the buffer without filling
+    // it, so that a line is put together in place; null when they would fill
+    // it (WriteText then takes them). TakeRoom then appends what was put there.
+    char* RoomFor(std::size_t size) noexcept {
+        return size < kBufferSize - count_ ? buffer_.data() + count_ : nullptr;
+    }
+    void TakeRoom(std::size_t size) noexcept { count_ += size; }
     // Appends the line end; a character device then gets the buffer written out.
     void WriteLineEnd() {
         const std::size_t size = lineEnd_.size();

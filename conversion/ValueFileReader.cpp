@@ -2,6 +2,8 @@
 #include "conversion/ValueFileReader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +16,11 @@ bool ValueFileReader::Peek(char& byte) {
         if (endOfFile_) return false;
         position_ = 0;
         count_ = 0;
+        // The read ahead failed: this is where reading field by field meets it.
+        if (keptFailure_ != 0) {
+            pending_.Record(std::exchange(keptFailure_, 0));
+            return false;
+        }
         std::size_t received = 0;
         const int code = source_.Read(block_.data(), kBlockSize, received);
         if (code != 0) {
@@ -69,6 +76,161 @@ void ValueFileReader::ReadField(std::size_t maxLength, std::string& field) {
     }
 }
 
+namespace {
+
+// The `Length` bytes at `bytes` in a word, the bytes past them 0. Loaded in
+// register-sized pieces: one load of what two smaller stores filled would
+// wait for both.
+template <std::size_t Length>
+std::uint64_t LoadBytes(const char* bytes) noexcept {
+    static_assert(Length >= 1 && Length <= 8);
+    if constexpr (Length == 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        return word;
+    } else if constexpr (Length >= 4) {
+        std::uint32_t head;
+        std::memcpy(&head, bytes, 4);
+        if constexpr (Length == 4) {
+            return head;
+        } else {
+            return head | LoadBytes<Length - 4>(bytes + 4) << 32;
+        }
+    } else if constexpr (Length >= 2) {
+        std::uint16_t head;
+        std::memcpy(&head, bytes, 2);
+        if constexpr (Length == 2) {
+            return head;
+        } else {
+            return head | LoadBytes<Length - 2>(bytes + 2) << 16;
+        }
+    } else {
+        return static_cast<unsigned char>(bytes[0]);
+    }
+}
+
+constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101u;
+
+// Whether a byte of `word` is `byte` (never 0, which fills a short word).
+bool HoldsByte(std::uint64_t word, char byte) noexcept {
+    const std::uint64_t v = word ^ (kOnes * static_cast<unsigned char>(byte));
+    return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
+}
+
+// Whether one of the `Length` bytes at `bytes` is a CR or a Ctrl-Z.
+template <std::size_t Length>
+bool HoldsLineEndOrCtrlZ(const char* bytes) noexcept {
+    const std::uint64_t word = LoadBytes<Length>(bytes);
+    return HoldsByte(word, '\r') || HoldsByte(word, ValueFileReader::kCtrlZ);
+}
+
+// Whether one of `size` bytes is a CR, an LF or a Ctrl-Z.
+bool HoldsLineByteOrCtrlZ(const char* bytes, std::size_t size) noexcept {
+    for (std::size_t at = 0; at < size; ++at) {
+        const char byte = bytes[at];
+        if (byte == '\r' || byte == '\n' || byte == ValueFileReader::kCtrlZ) return true;
+    }
+    return false;
+}
+
+// What a month's value field holds; "NO PAY" and six blanks become "0".
+MonthValueKind KindOf(std::string& text) {
+    // Most values start with a digit, which neither word does.
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return MonthValueKind::Value;
+    const std::string_view field = text;
+    if (field != "NO PAY" && field != "      ") return MonthValueKind::Value;
+    const MonthValueKind kind = field[0] == 'N' ? MonthValueKind::NoPay : MonthValueKind::Blank;
+    text.assign(1, '0');
+    return kind;
+}
+
+// A symbol names the series as a bond does ("EE" for the tables' N).
+void SetSeriesText(RedemptionRecord& record) {
+    if (const SeriesRow* row = RowOfTableLetter(record.seriesLetter)) {
+        record.seriesText = row->symbolText;
+    } else {
+        record.seriesText.assign(1, record.seriesLetter);
+    }
+}
+
+// A field of `Length` bytes from `bytes`, in one fixed-size copy.
+template <std::size_t Length>
+void AssignField(std::string& field, const char* bytes) {
+    field.resize(Length);
+    std::memcpy(field.data(), bytes, Length);
+}
+
+}  // namespace
+
+bool ValueFileReader::ReadAhead() {
+    if (endOfFile_ || keptFailure_ != 0) return false;
+    const std::size_t rest = count_ - position_;
+    std::memmove(block_.data(), block_.data() + position_, rest);
+    position_ = 0;
+    count_ = rest;
+    std::size_t received = 0;
+    const int code = source_.Read(block_.data() + rest, kBlockSize, received);
+    if (code != 0) {
+        keptFailure_ = code;
+        return false;
+    }
+    if (received == 0) {
+        endOfFile_ = true;
+        return false;
+    }
+    count_ += received;
+    return true;
+}
+
+bool ValueFileReader::ReadWholeRow(RedemptionRecord& record) {
+    // Reading ahead only while the bytes at hand hold no line end and no
+    // Ctrl-Z: reading field by field would then use them all up in this row
+    // and read the next block too.
+    while (count_ - position_ < kRowFields + 2) {
+        if (HoldsLineByteOrCtrlZ(block_.data() + position_, count_ - position_)) return false;
+        if (!ReadAhead()) return false;
+    }
+    const char* const row = block_.data() + position_;
+    if (row[kRowFields] != '\r' || row[kRowFields + 1] != '\n') return false;
+    // An LF in a field is a byte of it, as field by field; a CR or a Ctrl-Z is not.
+    static_assert(kRowFields % 8 == 3);
+    bool stopped = HoldsLineEndOrCtrlZ<3>(row + kRowFields - 3);
+    for (std::size_t at = 0; at + 8 <= kRowFields; at += 8) {
+        stopped = stopped || HoldsLineEndOrCtrlZ<8>(row + at);
+    }
+    if (stopped) return false;
+    if (row[0] == '\n') return false;  // a blank line
+    record.seriesLetter = row[0];
+    SetSeriesText(record);
+    AssignField<4>(record.valueYear, row + 1);
+    AssignField<2>(record.valueMonth, row + 5);
+    AssignField<4>(record.issueYear, row + 7);
+    for (std::size_t k = 0; k < 12; ++k) {
+        std::string& text = record.monthValues[k];
+        AssignField<6>(text, row + 11 + 6 * k);
+        record.monthKinds[k] = KindOf(text);
+    }
+    position_ += kRowFields + 2;
+    blankRow_ = false;
+    wholeRow_ = true;
+    return true;
+}
+
+template <std::size_t Length>
+bool ValueFileReader::ReadFixedField(std::string& field) {
+    // Nearly every field lies whole in the block with no CR or Ctrl-Z in it:
+    // taken in one fixed-size copy, as the rule below would take it.
+    const char* const start = block_.data() + position_;
+    if (count_ - position_ >= Length && !HoldsLineEndOrCtrlZ<Length>(start)) {
+        field.resize(Length);
+        std::memcpy(field.data(), start, Length);
+        position_ += Length;
+        return true;
+    }
+    ReadField(Length, field);
+    return false;
+}
+
 bool ValueFileReader::CutByEnd(const std::string& field, std::size_t length) const noexcept {
     // Stopped at a Ctrl-Z or at the physical end; a CR makes a short line,
     // and a failed read leaves the block empty without the end of the file.
@@ -80,6 +242,11 @@ bool ValueFileReader::StoppedAtLineEnd() const noexcept {
 }
 
 void ValueFileReader::SkipToNextLine() {
+    // The usual line end, right there in the block.
+    if (count_ - position_ >= 2 && block_[position_] == '\r' && block_[position_ + 1] == '\n') {
+        position_ += 2;
+        return;
+    }
     char byte;
     while (Peek(byte)) {
         ++position_;
@@ -94,6 +261,8 @@ void ValueFileReader::SkipToNextLine() {
 
 void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
     ++line_;
+    wholeRow_ = false;
+    if (ReadWholeRow(record)) return;
     record.seriesLetter = NextChar();
     pending_.Check();
     if (record.seriesLetter == '\r' || record.seriesLetter == '\n') {
@@ -111,25 +280,24 @@ void ValueFileReader::ReadRecordHead(RedemptionRecord& record) {
         return;
     }
     blankRow_ = false;
-    // A symbol names the series as a bond does ("EE" for the tables' N).
-    if (const SeriesRow* row = RowOfTableLetter(record.seriesLetter)) {
-        record.seriesText = row->symbolText;
-    } else {
-        record.seriesText.assign(1, record.seriesLetter);
-    }
-    // A field that the end of the data cuts short is a file cut off while
-    // it was written or downloaded.
-    for (const auto& [field, length] : {std::pair{&record.valueYear, std::size_t{4}},
-                                        std::pair{&record.valueMonth, std::size_t{2}},
-                                        std::pair{&record.issueYear, std::size_t{4}}}) {
-        ReadField(length, *field);
-        pending_.Check();
-        if (CutByEnd(*field, length)) throw TruncatedFileError();
-        if (field->size() < length && StoppedAtLineEnd()) throw DamagedRowError(line_);
-    }
+    SetSeriesText(record);
+    ReadHeadField<4>(record.valueYear);
+    ReadHeadField<2>(record.valueMonth);
+    ReadHeadField<4>(record.issueYear);
 }
 
-const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int month) {
+template <std::size_t Length>
+void ValueFileReader::ReadHeadField(std::string& field) {
+    const bool whole = ReadFixedField<Length>(field);
+    pending_.Check();
+    if (whole) return;
+    // A field that the end of the data cuts short is a file cut off while
+    // it was written or downloaded.
+    if (CutByEnd(field, Length)) throw TruncatedFileError();
+    if (field.size() < Length && StoppedAtLineEnd()) throw DamagedRowError(line_);
+}
+
+const std::string& ValueFileReader::ReadMonthValueField(RedemptionRecord& record, int month) {
     std::string& text = record.monthValues[static_cast<std::size_t>(month - 1)];
     MonthValueKind& kind = record.monthKinds[static_cast<std::size_t>(month - 1)];
     kind = MonthValueKind::Value;
@@ -138,22 +306,21 @@ const std::string& ValueFileReader::ReadMonthValue(RedemptionRecord& record, int
         text.clear();
         return text;
     }
-    ReadField(6, text);
-    // Judged before the skip moves on.
-    const bool cut = CutByEnd(text, 6);
-    const bool atLineEnd = text.size() < 6 && StoppedAtLineEnd();
+    const bool whole = ReadFixedField<6>(text);
+    // Judged before the skip moves on; a field taken whole is neither cut nor ended.
+    const bool cut = !whole && CutByEnd(text, 6);
+    const bool atLineEnd = !whole && text.size() < 6 && StoppedAtLineEnd();
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();
     pending_.Check();
     if (cut) throw TruncatedFileError();
     if (atLineEnd && !text.empty()) throw DamagedRowError(line_);
     // A line that ended at a field's boundary: this field and the rest are blank.
-    if (const std::string_view field = text; field == "NO PAY") {
-        kind = MonthValueKind::NoPay;
-        text.assign(1, '0');
-    } else if (field == "      " || (atLineEnd && field.empty())) {
+    if (atLineEnd && text.empty()) {
         kind = MonthValueKind::Blank;
         text.assign(1, '0');
+    } else {
+        kind = KindOf(text);
     }
     return text;
 }

@@ -29,9 +29,11 @@ TEST(ParseIntegerText, AcceptsAndRefusesByTheIntegerTextRule) {
         {"00000000002147483647", 2147483647}, {"$7FFFFFFF", 2147483647},
         {"$80000000", INT32_MIN}, {"$FFFFFFFF", -1}, {"$000000001", 1}, {"$ffffffff", -1},
         {"12\0abc"s, 12},  // the text ends at its first NUL
+        {"002719", 2719}, {"000000", 0}, {"999999", 999999}, {"0027\0" "9"s, 27},
         {"0\0x10"s, 0}, {"$1F\0G"s, 31}, {"-12\0" "3"s, -12},
         // refused
         {"", std::nullopt}, {"   ", std::nullopt}, {"100 ", std::nullopt},
+        {"00271a", std::nullopt}, {"/00000", std::nullopt}, {"00000:", std::nullopt},
         {"1e3", std::nullopt}, {"1,000", std::nullopt}, {"100.0", std::nullopt},
         {"\t100", std::nullopt}, {"\r100", std::nullopt}, {"12 345", std::nullopt},
         {"  12.5", std::nullopt}, {"abc", std::nullopt}, {"12a", std::nullopt},
