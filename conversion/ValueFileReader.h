@@ -105,10 +105,10 @@ class ValueFileReader {
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     bool endOfFile_ = false;
-    int keptFailure_ = 0;     // the code of a failed read ahead, not yet met
-    bool blankRow_ = false;   // the row being read is a blank line
-    bool wholeRow_ = false;   // the row being read was taken whole
-    std::size_t line_ = 0;    // the line of the row being read, from 1
+    int keptFailure_ = 0;    // the code of a failed read ahead, not yet met
+    bool blankRow_ = false;  // the row being read is a blank line
+    bool wholeRow_ = false;  // the row being read was taken whole
+    std::size_t line_ = 0;   // the line of the row being read, from 1
 };
 
 }  // namespace marrowick
