@@ -120,22 +120,37 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
         Put(Put(Put(Put(line, parts.beforeSymbol), record.issueYear) + 2, record.seriesText),
             parts.beforePrice);
     const auto head = static_cast<std::size_t>(price - line);
+    // The text after the price with the line end, for the lines put
+    // together in the buffer; held apart from the line, which the lines
+    // that fill the buffer are put together in.
+    const std::string_view afterPrice = parts.afterPrice;
+    const std::string_view lineEnd = output.LineEnd();
+    std::array<char, 64> shortTail;
+    std::vector<char> longTail;
+    char* tail = shortTail.data();
+    if (afterPrice.size() + lineEnd.size() > shortTail.size()) {
+        longTail.resize(afterPrice.size() + lineEnd.size());
+        tail = longTail.data();
+    }
+    const std::string_view tailText{
+        tail, static_cast<std::size_t>(Put(Put(tail, afterPrice), lineEnd) - tail)};
 
     for (std::size_t k = 0; k < 12; ++k) {
         if ((months & (1u << k)) == 0) continue;
-        line[monthAt] = kMonthNumbers[2 * k];
-        line[monthAt + 1] = kMonthNumbers[2 * k + 1];
         const std::string_view text = monthPrices[k];
-        const std::size_t size = head + text.size() + parts.afterPrice.size();
-        // A line that leaves the buffer unfilled is put together in it.
+        const std::size_t size = head + text.size() + tailText.size();
         if (char* const room = output.RoomFor(size)) {
-            Put(Put(Put(room, {line, head}), text), parts.afterPrice);
-            output.TakeRoom(size);
+            Put(Put(Put(room, {line, head}), text), tailText);
+            room[monthAt] = kMonthNumbers[2 * k];
+            room[monthAt + 1] = kMonthNumbers[2 * k + 1];
+            output.TakeLine(size);
         } else {
-            Put(Put(price, text), parts.afterPrice);
-            output.WriteText({line, size});
+            line[monthAt] = kMonthNumbers[2 * k];
+            line[monthAt + 1] = kMonthNumbers[2 * k + 1];
+            Put(Put(price, text), afterPrice);
+            output.WriteText({line, size - lineEnd.size()});
+            output.WriteLineEnd();
         }
-        output.WriteLineEnd();
         pending.Check();
     }
 }

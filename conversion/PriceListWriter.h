@@ -38,13 +38,18 @@ class PriceListWriter {
             FillBuffer(text);
         }
     }
-    // Where `size` bytes can be put straight into the buffer without filling
-    // it, so that a line is put together in place; null when they would fill
-    // it (WriteText then takes them). TakeRoom then appends what was put there.
+    // Where a line of `size` bytes, its line end included, can be put
+    // straight into the buffer without filling it; null when it would fill it
+    // (WriteText and WriteLineEnd then take it). TakeLine then appends the
+    // line put there, as WriteText and WriteLineEnd would.
     char* RoomFor(std::size_t size) noexcept {
         return size < kBufferSize - count_ ? buffer_.data() + count_ : nullptr;
     }
-    void TakeRoom(std::size_t size) noexcept { count_ += size; }
+    void TakeLine(std::size_t size) {
+        count_ += size;
+        if (characterDevice_) WriteOut();
+    }
+    std::string_view LineEnd() const noexcept { return lineEnd_; }
     // Appends the line end; a character device then gets the buffer written out.
     void WriteLineEnd() {
         const std::size_t size = lineEnd_.size();

@@ -126,22 +126,37 @@ bool HoldsLineEndOrCtrlZ(const char* bytes) noexcept {
 
 // Whether one of `size` bytes is a CR, an LF or a Ctrl-Z.
 bool HoldsLineByteOrCtrlZ(const char* bytes, std::size_t size) noexcept {
-    for (std::size_t at = 0; at < size; ++at) {
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        const std::uint64_t word = LoadBytes<8>(bytes + at);
+        if (HoldsByte(word, '\r') || HoldsByte(word, '\n') ||
+            HoldsByte(word, ValueFileReader::kCtrlZ)) {
+            return true;
+        }
+    }
+    for (; at < size; ++at) {
         const char byte = bytes[at];
         if (byte == '\r' || byte == '\n' || byte == ValueFileReader::kCtrlZ) return true;
     }
     return false;
 }
 
-// What a month's value field holds; "NO PAY" and six blanks become "0".
-MonthValueKind KindOf(std::string& text) {
-    // Most values start with a digit, which neither word does.
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return MonthValueKind::Value;
+// KindOf for a field that does not start with a digit.
+MonthValueKind KindOfWord(std::string& text) {
     const std::string_view field = text;
     if (field != "NO PAY" && field != "      ") return MonthValueKind::Value;
     const MonthValueKind kind = field[0] == 'N' ? MonthValueKind::NoPay : MonthValueKind::Blank;
     text.assign(1, '0');
     return kind;
+}
+
+// What a month's value field holds; "NO PAY" and six blanks become "0".
+inline MonthValueKind KindOf(std::string& text) {
+    // Most values start with a digit, which neither word does.
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') [[likely]] {
+        return MonthValueKind::Value;
+    }
+    return KindOfWord(text);
 }
 
 // A symbol names the series as a bond does ("EE" for the tables' N).
