@@ -116,7 +116,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
     // would first fail: after month value 1 of row 1 has been read and
     // checked, before that value's own conversion. An input without rows
     // never converts it.
-    std::optional<std::int32_t> baseUnit;
+    std::optional<PriceTexts> prices;
     // Emptied once written.
     std::string_view header = PriceListHeader(format.program);
     PriceListWritten written;
@@ -140,7 +140,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
         // leaves none of its lines behind.
         for (int month = 1; month <= 12; ++month) {
             const std::string& value = reader.ReadMonthValue(record, month);
-            if (!baseUnit) baseUnit = ParseBaseUnit(baseUnitText, baseUnitEncoding);
+            if (!prices) prices.emplace(ParseBaseUnit(baseUnitText, baseUnitEncoding));
             const std::size_t k = static_cast<std::size_t>(month - 1);
             // "NO PAY" and blanks read as "0", which needs no parse.
             std::int32_t number = 0;
@@ -153,7 +153,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                     number = row->issuePricePer25;
                 }
             }
-            monthPrices[k] = PriceText(*baseUnit, number, priceBuffers[k]);
+            monthPrices[k] = prices->Of(number, priceBuffers[k]);
         }
         unsigned months = 0xFFF;
         if (selection.held) {

@@ -279,6 +279,22 @@ std::string_view PriceText(std::int32_t base, std::int32_t value, PriceTextBuffe
     return FormatPrice(ComputePrice(base, value), buffer);
 }
 
+PriceTexts::PriceTexts(std::int32_t baseUnit) noexcept
+    : baseUnit_(baseUnit),
+      millionthsPerValue_(baseUnit > 0 && 40'000 % baseUnit == 0
+                              ? static_cast<std::uint32_t>(40'000 / baseUnit)
+                              : 0) {}
+
+std::string_view PriceTexts::Of(std::int32_t value, PriceTextBuffer& buffer) const {
+    // The millionths value * 40,000 / base unit are exact: nothing to round,
+    // and below 2^36 the text PriceText would give (see there).
+    if (millionthsPerValue_ != 0 && value >= 0) {
+        const std::uint64_t millionths = static_cast<std::uint64_t>(value) * millionthsPerValue_;
+        if (millionths < (std::uint64_t{1} << 36)) return PutPriceDigits(false, millionths, buffer);
+    }
+    return PriceText(baseUnit_, value, buffer);
+}
+
 std::string FormatPrice(double price) {
     PriceTextBuffer buffer;
     return std::string(FormatPrice(price, buffer));

@@ -40,4 +40,16 @@ std::string_view FormatPrice(double price, PriceTextBuffer& buffer);
 // same failure, mostly without the double in between.
 std::string_view PriceText(std::int32_t baseUnit, std::int32_t value, PriceTextBuffer& buffer);
 
+// PriceText for the values of one base unit, as a run has them: a base unit
+// that divides 40,000 makes every exact price a product, worked out once.
+class PriceTexts {
+  public:
+    explicit PriceTexts(std::int32_t baseUnit) noexcept;
+    std::string_view Of(std::int32_t value, PriceTextBuffer& buffer) const;
+
+  private:
+    std::int32_t baseUnit_;
+    std::uint32_t millionthsPerValue_;  // 40,000 / the base unit; 0 when that is no integer
+};
+
 }  // namespace marrowick

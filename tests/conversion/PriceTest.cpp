@@ -167,6 +167,7 @@ TEST(PriceTextTest, GivesTheComputedPricesText) {
             }
         }
         ASSERT_EQ(PriceText(base, value, buffer), expected) << value << " / " << base;
+        ASSERT_EQ(PriceTexts(base).Of(value, buffer), expected) << value << " / " << base;
     };
     const auto between = [&](std::int64_t low, std::int64_t high) {
         return static_cast<std::int32_t>(
@@ -178,6 +179,11 @@ TEST(PriceTextTest, GivesTheComputedPricesText) {
     for (int i = 0; i < 20'000; ++i) check(between(kMin, kMax), between(kMin, kMax));
     for (std::int32_t base = 1; base <= 1000; ++base) {
         for (int i = 0; i < 50; ++i) check(base, between(0, 999'999));
+    }
+    // Base units that divide 40,000, over the whole range of values: the
+    // products below 2^36 and above.
+    for (const std::int32_t base : {1, 2, 25, 100, 160, 40'000}) {
+        for (int i = 0; i < 2'000; ++i) check(base, between(0, kMax));
     }
     // value = (2q + 1) * base / 80,000 puts the millionths next to q + 1/2.
     for (int i = 0; i < 100'000; ++i) {
