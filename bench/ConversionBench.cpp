@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kBlockSize = 128;  // the reader's block and the writer's buffer
 constexpr std::string_view kBaseUnit = "100";
-constexpr double kGoalRatio = 1.3;
+constexpr double kGoalRatio = 1.15;
 
 // One file system call of a run, as the floor replays it: 0 is a read of one
 // block, any other number a write of that many bytes.

@@ -365,7 +365,8 @@ int main(int argc, char** argv) try {
               << starts << ")\n";
     std::cout << std::setprecision(2)
               << "time, converter / floor on the real value file: " << convertMedian / floorMedian
-              << "\n";
+              << " (goal: at most 1.2, " << (convertMedian / floorMedian <= 1.2 ? "met" : "NOT met")
+              << ")\n";
     if (!dir) fs::remove_all(folder);
     return 0;
 } catch (const std::exception& failure) {

@@ -161,6 +161,71 @@ TEST(ValueFileReader, AnyBytesReadAlikeWhateverTheBlockSize) {
     }
 }
 
+// Rows of the usual shape are taken whole where their bytes are at hand and
+// field by field elsewhere, which depends on where the host's reads cut the
+// file: well-formed rows with a few bytes changed, dropped or added must read
+// alike however the file is cut, down to the failure that ends them.
+TEST(ValueFileReader, RowsTakenWholeReadAsFieldByField) {
+    std::mt19937 random(20270105);
+    const std::string damage = "\r\n\x1a 0N";
+    for (int i = 0; i < 2000; ++i) {
+        std::string input;
+        for (int row = 0; row < 4; ++row) {
+            input += (row % 2 == 0 ? kLine1 : kLine2) + (random() % 4 == 0 ? "\n" : "\r\n");
+        }
+        for (auto edit = random() % 3; edit > 0; --edit) {
+            const std::size_t at = random() % input.size();
+            const char byte = damage[random() % damage.size()];
+            switch (random() % 3) {
+                case 0:
+                    input[at] = byte;
+                    break;
+                case 1:
+                    input.erase(at, 1);
+                    break;
+                default:
+                    input.insert(at, 1, byte);
+            }
+        }
+        if (random() % 3 == 0) input.resize(random() % input.size());
+        const std::vector<std::string> bytewise = ReadRows(input, 1);
+        for (const std::size_t readLimit : {std::size_t{5}, std::size_t{84}, std::size_t{85},
+                                            std::size_t{100}, std::size_t{128}}) {
+            ASSERT_EQ(ReadRows(input, readLimit), bytewise)
+                << "input " << Visible(input) << " with reads of at most " << readLimit;
+        }
+    }
+}
+
+// A read made ahead for a row that fails is met where the row's fields reach
+// it, and the read after it is made anew.
+TEST(ValueFileReader, AFailedReadAheadIsMetWhereTheFieldsReachIt) {
+    // Operation 0 is the open, 1 the first read (of 40 bytes), 2 the read
+    // ahead of the rest of the first row, which fails.
+    MemoryFileSource bytes({.bytes = kLine1 + "\r\n" + kLine2 + "\r\n",
+                            .readLimit = 40,
+                            .fault = MemoryFileSystem::Fault{2, 1005}});
+    PendingIoCode pending;
+    ValueFileReader reader(bytes, pending);
+    RedemptionRecord record;
+    ASSERT_FALSE(reader.AtEndOfData());
+    reader.ReadRecordHead(record);  // the head lies in the first 40 bytes
+    EXPECT_EQ(record.issueYear, "1999");
+    std::size_t read = 0;
+    try {
+        for (int month = 1; month <= 12; ++month, ++read) reader.ReadMonthValue(record, month);
+        FAIL() << "no failure";
+    } catch (const FileIoError& failure) {
+        EXPECT_EQ(failure.Code(), 1005);
+    }
+    EXPECT_EQ(read, 4u);  // the values held by bytes 11 to 40; the fifth needs the failed read
+    // The next read is made anew, and reading goes on from the byte after
+    // the last one taken: the fifth value's last digit.
+    EXPECT_EQ(reader.ReadMonthValue(record, 6), "500100");
+    EXPECT_EQ(bytes.files.log.back(), MemoryFileSystem::Op::Read);
+    EXPECT_EQ(bytes.files.log.size(), 4u);
+}
+
 TEST(ValueFileReader, FieldsHoldAtMostTheirWidthAndNeverPassACr) {
     MemoryFileSource bytes({.bytes = "ab\ncdefgh\r\nxyz"});
     PendingIoCode pending;
