@@ -93,10 +93,11 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                      const std::array<std::string_view, 12>& monthPrices, PendingIoCode& pending,
                      unsigned months) {
     static constexpr std::string_view kMonthNumbers = "010203040506070809101112";
-    // Each line is assembled whole and handed over as one text. The writer
-    // writes out only when its buffer fills, wherever that falls within the
-    // text, so the bytes and the writes are those of handing it the symbol,
-    // the price and the date one by one.
+    // Each line is assembled whole: in the writer's buffer where it leaves
+    // the buffer unfilled, else apart and handed over as one text. The
+    // writer writes out only when its buffer fills, wherever that falls
+    // within the text, so the bytes and the writes are those of handing it
+    // the symbol, the price and the date one by one.
     //
     // Everything before the price is the same in every line of the row but
     // the symbol's month digits: it is put at the front of the line once and
@@ -120,9 +121,10 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
         Put(Put(Put(Put(line, parts.beforeSymbol), record.issueYear) + 2, record.seriesText),
             parts.beforePrice);
     const auto head = static_cast<std::size_t>(price - line);
-    // The text after the price with the line end, for the lines put
-    // together in the buffer; held apart from the line, which the lines
-    // that fill the buffer are put together in.
+    // The text after the price and the line end, for the lines put together
+    // in the writer's buffer; a line that would fill the buffer is put
+    // together in `line` and handed over in two parts, as the writer then
+    // writes out mid-line.
     const std::string_view afterPrice = parts.afterPrice;
     const std::string_view lineEnd = output.LineEnd();
     std::array<char, 64> shortTail;
