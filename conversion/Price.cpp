@@ -141,8 +141,9 @@ std::string_view PutPriceDigits(bool negative, std::uint64_t kept, PriceTextBuff
     // the units digit, the rest in front.
     if constexpr (std::endian::native == std::endian::little) {
         if (kept < 10'000'000'000u) {
-            const std::uint64_t hundreds = kept / 100'000'000;
-            const std::uint64_t digits = EightDigits(kept % 100'000'000);
+            // Below 100 there are no hundreds to take off first.
+            const std::uint64_t hundreds = kept < 100'000'000 ? 0 : kept / 100'000'000;
+            const std::uint64_t digits = EightDigits(kept - hundreds * 100'000'000);
             // d1 '.' d2 ... d7: the units digit moved down a byte, the point after it.
             const std::uint64_t units =
                 (digits & ~std::uint64_t{0xFFFF}) | (digits >> 8 & 0xFF) | std::uint64_t{'.'} << 8;

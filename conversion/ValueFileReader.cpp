@@ -124,21 +124,25 @@ bool HoldsLineEndOrCtrlZ(const char* bytes) noexcept {
     return HoldsByte(word, '\r') || HoldsByte(word, ValueFileReader::kCtrlZ);
 }
 
-// Whether one of `size` bytes is a CR, an LF or a Ctrl-Z.
-bool HoldsLineByteOrCtrlZ(const char* bytes, std::size_t size) noexcept {
+// Whether a byte of `word` is below 0x20, as CR, LF and Ctrl-Z are and no
+// byte of a well-formed row is.
+bool HoldsControlByte(std::uint64_t word) noexcept {
+    return ((word - kOnes * 0x20) & ~word & (kOnes << 7)) != 0;
+}
+
+// Whether one of `size` bytes is a CR, an LF or a Ctrl-Z; with `lineFeeds`
+// false, a CR or a Ctrl-Z. Eight bytes at a time are first tested for any
+// control byte at all.
+bool HoldsStopByte(const char* bytes, std::size_t size, bool lineFeeds) noexcept {
+    const auto isStop = [lineFeeds](char byte) {
+        return byte == '\r' || (lineFeeds && byte == '\n') || byte == ValueFileReader::kCtrlZ;
+    };
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8) {
-        const std::uint64_t word = LoadBytes<8>(bytes + at);
-        if (HoldsByte(word, '\r') || HoldsByte(word, '\n') ||
-            HoldsByte(word, ValueFileReader::kCtrlZ)) {
-            return true;
-        }
+        if (!HoldsControlByte(LoadBytes<8>(bytes + at))) continue;
+        if (std::any_of(bytes + at, bytes + at + 8, isStop)) return true;
     }
-    for (; at < size; ++at) {
-        const char byte = bytes[at];
-        if (byte == '\r' || byte == '\n' || byte == ValueFileReader::kCtrlZ) return true;
-    }
-    return false;
+    return std::any_of(bytes + at, bytes + size, isStop);
 }
 
 // KindOf for a field that does not start with a digit.
@@ -202,18 +206,13 @@ bool ValueFileReader::ReadWholeRow(RedemptionRecord& record) {
     // Ctrl-Z: reading field by field would then use them all up in this row
     // and read the next block too.
     while (count_ - position_ < kRowFields + 2) {
-        if (HoldsLineByteOrCtrlZ(block_.data() + position_, count_ - position_)) return false;
+        if (HoldsStopByte(block_.data() + position_, count_ - position_, true)) return false;
         if (!ReadAhead()) return false;
     }
     const char* const row = block_.data() + position_;
     if (row[kRowFields] != '\r' || row[kRowFields + 1] != '\n') return false;
     // An LF in a field is a byte of it, as field by field; a CR or a Ctrl-Z is not.
-    static_assert(kRowFields % 8 == 3);
-    bool stopped = HoldsLineEndOrCtrlZ<3>(row + kRowFields - 3);
-    for (std::size_t at = 0; at + 8 <= kRowFields; at += 8) {
-        stopped = stopped || HoldsLineEndOrCtrlZ<8>(row + at);
-    }
-    if (stopped) return false;
+    if (HoldsStopByte(row, kRowFields, false)) return false;
     if (row[0] == '\n') return false;  // a blank line
     record.seriesLetter = row[0];
     SetSeriesText(record);
@@ -221,9 +220,16 @@ bool ValueFileReader::ReadWholeRow(RedemptionRecord& record) {
     AssignField<2>(record.valueMonth, row + 5);
     AssignField<4>(record.issueYear, row + 7);
     for (std::size_t k = 0; k < 12; ++k) {
+        const char* const field = row + 11 + 6 * k;
         std::string& text = record.monthValues[k];
-        AssignField<6>(text, row + 11 + 6 * k);
-        record.monthKinds[k] = KindOf(text);
+        // Most values start with a digit, which neither word does.
+        if (field[0] >= '0' && field[0] <= '9') [[likely]] {
+            AssignField<6>(text, field);
+            record.monthKinds[k] = MonthValueKind::Value;
+        } else {
+            AssignField<6>(text, field);
+            record.monthKinds[k] = KindOf(text);
+        }
     }
     position_ += kRowFields + 2;
     blankRow_ = false;
