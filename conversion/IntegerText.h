@@ -37,15 +37,6 @@ inline std::int32_t ParseIntegerText(std::string_view text) {
                                                  (pairs >> 16 & 0xFF) * 100 + (pairs >> 32));
             }
         }
-    } else if (text.size() == 6) {
-        std::uint32_t value = 0;
-        std::uint32_t notDigit = 0;
-        for (const char c : text) {
-            const std::uint32_t digit = static_cast<unsigned char>(c) - std::uint32_t{'0'};
-            notDigit |= digit > 9 ? 1 : 0;
-            value = value * 10 + digit;
-        }
-        if (notDigit == 0) return static_cast<std::int32_t>(value);
     }
     return ParseIntegerTextByRule(text);
 }

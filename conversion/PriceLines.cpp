@@ -104,13 +104,21 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
     // only those two digits change; the rest follows the price.
     const LineParts& parts = PartsOf(format, record);
     const std::size_t monthAt = parts.beforeSymbol.size() + record.issueYear.size();
-    const std::size_t capacity = monthAt + 2 + record.seriesText.size() + parts.beforePrice.size() +
-                                 kPriceTextCapacity + parts.afterPrice.size();
+    const std::string_view afterPrice = parts.afterPrice;
+    const std::string_view lineEnd = output.LineEnd();
+    const std::size_t lineCapacity = monthAt + 2 + record.seriesText.size() +
+                                     parts.beforePrice.size() + kPriceTextCapacity +
+                                     afterPrice.size();
+    // Behind the line: the text after the price and the line end, for the
+    // lines put together in the writer's buffer; a line that would fill the
+    // buffer is put together in `line` and handed over in two parts, as the
+    // writer then writes out mid-line.
+    const std::size_t capacity = lineCapacity + afterPrice.size() + lineEnd.size();
 
     // The reader's fields and each program's own text need at most 64 bytes
     // besides the price; a long GnuCash namespace or other callers' longer
     // fields take the heap.
-    std::array<char, 384> shortLine;
+    std::array<char, 448> shortLine;
     std::vector<char> longLine;
     char* line = shortLine.data();
     if (capacity > shortLine.size()) {
@@ -121,19 +129,7 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
         Put(Put(Put(Put(line, parts.beforeSymbol), record.issueYear) + 2, record.seriesText),
             parts.beforePrice);
     const auto head = static_cast<std::size_t>(price - line);
-    // The text after the price and the line end, for the lines put together
-    // in the writer's buffer; a line that would fill the buffer is put
-    // together in `line` and handed over in two parts, as the writer then
-    // writes out mid-line.
-    const std::string_view afterPrice = parts.afterPrice;
-    const std::string_view lineEnd = output.LineEnd();
-    std::array<char, 64> shortTail;
-    std::vector<char> longTail;
-    char* tail = shortTail.data();
-    if (afterPrice.size() + lineEnd.size() > shortTail.size()) {
-        longTail.resize(afterPrice.size() + lineEnd.size());
-        tail = longTail.data();
-    }
+    char* const tail = line + lineCapacity;
     const std::string_view tailText{
         tail, static_cast<std::size_t>(Put(Put(tail, afterPrice), lineEnd) - tail)};
 

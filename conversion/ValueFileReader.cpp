@@ -78,51 +78,7 @@ void ValueFileReader::ReadField(std::size_t maxLength, std::string& field) {
 
 namespace {
 
-// The `Length` bytes at `bytes` in a word, the bytes past them 0. Loaded in
-// register-sized pieces: one load of what two smaller stores filled would
-// wait for both.
-template <std::size_t Length>
-std::uint64_t LoadBytes(const char* bytes) noexcept {
-    static_assert(Length >= 1 && Length <= 8);
-    if constexpr (Length == 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        return word;
-    } else if constexpr (Length >= 4) {
-        std::uint32_t head;
-        std::memcpy(&head, bytes, 4);
-        if constexpr (Length == 4) {
-            return head;
-        } else {
-            return head | LoadBytes<Length - 4>(bytes + 4) << 32;
-        }
-    } else if constexpr (Length >= 2) {
-        std::uint16_t head;
-        std::memcpy(&head, bytes, 2);
-        if constexpr (Length == 2) {
-            return head;
-        } else {
-            return head | LoadBytes<Length - 2>(bytes + 2) << 16;
-        }
-    } else {
-        return static_cast<unsigned char>(bytes[0]);
-    }
-}
-
 constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101u;
-
-// Whether a byte of `word` is `byte` (never 0, which fills a short word).
-bool HoldsByte(std::uint64_t word, char byte) noexcept {
-    const std::uint64_t v = word ^ (kOnes * static_cast<unsigned char>(byte));
-    return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
-}
-
-// Whether one of the `Length` bytes at `bytes` is a CR or a Ctrl-Z.
-template <std::size_t Length>
-bool HoldsLineEndOrCtrlZ(const char* bytes) noexcept {
-    const std::uint64_t word = LoadBytes<Length>(bytes);
-    return HoldsByte(word, '\r') || HoldsByte(word, ValueFileReader::kCtrlZ);
-}
 
 // Whether a byte of `word` is below 0x20, as CR, LF and Ctrl-Z are and no
 // byte of a well-formed row is.
@@ -139,7 +95,9 @@ bool HoldsStopByte(const char* bytes, std::size_t size, bool lineFeeds) noexcept
     };
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8) {
-        if (!HoldsControlByte(LoadBytes<8>(bytes + at))) continue;
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        if (!HoldsControlByte(word)) continue;
         if (std::any_of(bytes + at, bytes + at + 8, isStop)) return true;
     }
     return std::any_of(bytes + at, bytes + size, isStop);
@@ -156,10 +114,8 @@ MonthValueKind KindOfWord(std::string& text) {
 
 // What a month's value field holds; "NO PAY" and six blanks become "0".
 inline MonthValueKind KindOf(std::string& text) {
-    // Most values start with a digit, which neither word does.
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') [[likely]] {
-        return MonthValueKind::Value;
-    }
+    // Most values start with a digit, which neither word does: told in line.
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return MonthValueKind::Value;
     return KindOfWord(text);
 }
 
@@ -220,16 +176,9 @@ bool ValueFileReader::ReadWholeRow(RedemptionRecord& record) {
     AssignField<2>(record.valueMonth, row + 5);
     AssignField<4>(record.issueYear, row + 7);
     for (std::size_t k = 0; k < 12; ++k) {
-        const char* const field = row + 11 + 6 * k;
         std::string& text = record.monthValues[k];
-        // Most values start with a digit, which neither word does.
-        if (field[0] >= '0' && field[0] <= '9') [[likely]] {
-            AssignField<6>(text, field);
-            record.monthKinds[k] = MonthValueKind::Value;
-        } else {
-            AssignField<6>(text, field);
-            record.monthKinds[k] = KindOf(text);
-        }
+        AssignField<6>(text, row + 11 + 6 * k);
+        record.monthKinds[k] = KindOf(text);
     }
     position_ += kRowFields + 2;
     blankRow_ = false;
@@ -242,9 +191,8 @@ bool ValueFileReader::ReadFixedField(std::string& field) {
     // Nearly every field lies whole in the block with no CR or Ctrl-Z in it:
     // taken in one fixed-size copy, as the rule below would take it.
     const char* const start = block_.data() + position_;
-    if (count_ - position_ >= Length && !HoldsLineEndOrCtrlZ<Length>(start)) {
-        field.resize(Length);
-        std::memcpy(field.data(), start, Length);
+    if (count_ - position_ >= Length && !HoldsStopByte(start, Length, false)) {
+        AssignField<Length>(field, start);
         position_ += Length;
         return true;
     }
@@ -263,11 +211,6 @@ bool ValueFileReader::StoppedAtLineEnd() const noexcept {
 }
 
 void ValueFileReader::SkipToNextLine() {
-    // The usual line end, right there in the block.
-    if (count_ - position_ >= 2 && block_[position_] == '\r' && block_[position_ + 1] == '\n') {
-        position_ += 2;
-        return;
-    }
     char byte;
     while (Peek(byte)) {
         ++position_;
