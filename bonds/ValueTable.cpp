@@ -47,7 +47,8 @@ void ValueTable::Add(const RedemptionRecord& record, std::size_t line) {
         row.cents[k] = ParseIntegerText(record.monthValues[k]);
         if (row.cents[k] < 0) {
             throw ConversionFailure("Line " + std::to_string(line) + " of the value file holds '" +
-                                    record.monthValues[k] + "', a value below zero");
+                                    std::string(record.monthValues[k].View()) +
+                                    "', a value below zero");
         }
     }
     std::vector<Row>& rows = months_[month];
@@ -130,7 +131,7 @@ void ReadValueRows(ValueSource& rows, ValueTable& table, std::optional<Period> a
             CheckRowHead(record, reader.Line());
         }
         for (int month = 1; month <= 12; ++month) {
-            const std::string& value = reader.ReadMonthValue(record, month);
+            const std::string_view value = reader.ReadMonthValue(record, month);
             if (record.monthKinds[static_cast<std::size_t>(month - 1)] == MonthValueKind::Value &&
                 month < 12) {
                 ParseIntegerText(value);

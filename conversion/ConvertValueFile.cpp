@@ -139,7 +139,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
         // All twelve prices come before the first line, so a row that fails
         // leaves none of its lines behind.
         for (int month = 1; month <= 12; ++month) {
-            const std::string& value = reader.ReadMonthValue(record, month);
+            const std::string_view value = reader.ReadMonthValue(record, month);
             if (!prices) prices.emplace(ParseBaseUnit(baseUnitText, baseUnitEncoding));
             const std::size_t k = static_cast<std::size_t>(month - 1);
             // "NO PAY" and blanks read as "0", which needs no parse.

@@ -13,6 +13,7 @@
 #include "conversion/ExtendedArithmetic.h"
 #include "conversion/Failures.h"
 #include "conversion/IntegerText.h"
+#include "conversion/PriceDigits.h"
 
 namespace marrowick {
 
@@ -120,18 +121,6 @@ std::string_view FormatLargeMagnitude(bool negative, std::uint64_t t, int scale,
     return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
 }
 
-// The eight decimal digits of `n` (below 10^8, leading zeros kept) as eight
-// bytes, the first digit in the lowest byte: both halves of four digits, then
-// the four pairs, then the eight digits are split in one register at a time.
-std::uint64_t EightDigits(std::uint64_t n) {
-    std::uint64_t v = n / 10'000 | (n % 10'000) << 32;
-    std::uint64_t q = (v * 10'486) >> 20 & 0x0000'007F'0000'007Fu;  // / 100 below 10,000
-    v = q | (v - q * 100) << 16;
-    q = (v * 103) >> 10 & 0x000F'000F'000F'000Fu;  // / 10 below 100
-    v = q | (v - q * 10) << 8;
-    return v + 0x3030'3030'3030'3030u;
-}
-
 // The text of `kept`, the price's integer part and six decimals as one
 // number, written so that it ends at the end of `buffer`.
 std::string_view PutPriceDigits(bool negative, std::uint64_t kept, PriceTextBuffer& buffer) {
@@ -143,13 +132,9 @@ std::string_view PutPriceDigits(bool negative, std::uint64_t kept, PriceTextBuff
         if (kept < 10'000'000'000u) {
             // Below 100 there are no hundreds to take off first.
             const std::uint64_t hundreds = kept < 100'000'000 ? 0 : kept / 100'000'000;
-            const std::uint64_t digits = EightDigits(kept - hundreds * 100'000'000);
-            // d1 '.' d2 ... d7: the units digit moved down a byte, the point after it.
-            const std::uint64_t units =
-                (digits & ~std::uint64_t{0xFFFF}) | (digits >> 8 & 0xFF) | std::uint64_t{'.'} << 8;
-            char* p = end - 8;
-            std::memcpy(p, &units, 8);
-            if (kept >= 10'000'000) *--p = static_cast<char>(digits & 0xFF);  // the tens
+            char* p = end - PutPriceBelowHundred(kept - hundreds * 100'000'000, end).size();
+            // The hundreds in front: the tens digit the rest leaves off is then a 0.
+            if (hundreds > 0 && p == end - 8) *--p = '0';
             if (hundreds >= 10) {
                 p = PutPair(p, hundreds);
             } else if (hundreds > 0) {
@@ -286,7 +271,7 @@ PriceTexts::PriceTexts(std::int32_t baseUnit) noexcept
                               ? static_cast<std::uint32_t>(40'000 / baseUnit)
                               : 0) {}
 
-std::string_view PriceTexts::Of(std::int32_t value, PriceTextBuffer& buffer) const {
+std::string_view PriceTexts::OfAny(std::int32_t value, PriceTextBuffer& buffer) const {
     // The millionths value * 40,000 / base unit are exact: nothing to round,
     // and below 2^36 the text PriceText would give (see there).
     if (millionthsPerValue_ != 0 && value >= 0) {

@@ -3,10 +3,13 @@
 // A price from its month value and base unit, and its six-decimal text.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "conversion/PriceDigits.h"
 
 namespace marrowick {
 
@@ -45,9 +48,21 @@ std::string_view PriceText(std::int32_t baseUnit, std::int32_t value, PriceTextB
 class PriceTexts {
   public:
     explicit PriceTexts(std::int32_t baseUnit) noexcept;
-    std::string_view Of(std::int32_t value, PriceTextBuffer& buffer) const;
+    std::string_view Of(std::int32_t value, PriceTextBuffer& buffer) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Below 100, as nearly every price of a table is: in line.
+            const std::uint64_t millionths =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)) * millionthsPerValue_;
+            if (millionthsPerValue_ != 0 && value >= 0 && millionths < 100'000'000) {
+                return PutPriceBelowHundred(millionths, buffer.data() + buffer.size());
+            }
+        }
+        return OfAny(value, buffer);
+    }
 
   private:
+    std::string_view OfAny(std::int32_t value, PriceTextBuffer& buffer) const;
+
     std::int32_t baseUnit_;
     std::uint32_t millionthsPerValue_;  // 40,000 / the base unit; 0 when that is no integer
 };

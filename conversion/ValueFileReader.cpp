@@ -80,42 +80,43 @@ namespace {
 
 constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101u;
 
-// Whether a byte of `word` is below 0x20, as CR, LF and Ctrl-Z are and no
-// byte of a well-formed row is.
-bool HoldsControlByte(std::uint64_t word) noexcept {
-    return ((word - kOnes * 0x20) & ~word & (kOnes << 7)) != 0;
+// The top bit of some byte of `word` set when a byte of it is below 0x20, as
+// CR, LF and Ctrl-Z are and no byte of a well-formed row is; zero otherwise.
+inline std::uint64_t ControlBits(const char* bytes) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return (word - kOnes * 0x20) & ~word & (kOnes << 7);
 }
 
 // Whether one of `size` bytes is a CR, an LF or a Ctrl-Z; with `lineFeeds`
-// false, a CR or a Ctrl-Z. Eight bytes at a time are first tested for any
-// control byte at all.
-bool HoldsStopByte(const char* bytes, std::size_t size, bool lineFeeds) noexcept {
-    const auto isStop = [lineFeeds](char byte) {
-        return byte == '\r' || (lineFeeds && byte == '\n') || byte == ValueFileReader::kCtrlZ;
-    };
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        if (!HoldsControlByte(word)) continue;
-        if (std::any_of(bytes + at, bytes + at + 8, isStop)) return true;
+// false, a CR or a Ctrl-Z. Eight bytes or more are first tested for any
+// control byte at all, a word at a time, the last word overlapping the one
+// before it.
+inline bool HoldsStopByte(const char* bytes, std::size_t size, bool lineFeeds) noexcept {
+    if (size >= 8) {
+        std::uint64_t bits = ControlBits(bytes + size - 8);
+        for (std::size_t at = 0; at + 8 < size; at += 8) bits |= ControlBits(bytes + at);
+        if (bits == 0) return false;
     }
-    return std::any_of(bytes + at, bytes + size, isStop);
+    return std::any_of(bytes, bytes + size, [lineFeeds](char byte) {
+        return byte == '\r' || (lineFeeds && byte == '\n') || byte == ValueFileReader::kCtrlZ;
+    });
 }
 
 // KindOf for a field that does not start with a digit.
-MonthValueKind KindOfWord(std::string& text) {
+MonthValueKind KindOfWord(MonthValueText& text) {
     const std::string_view field = text;
     if (field != "NO PAY" && field != "      ") return MonthValueKind::Value;
     const MonthValueKind kind = field[0] == 'N' ? MonthValueKind::NoPay : MonthValueKind::Blank;
-    text.assign(1, '0');
+    text.Assign("0", 1);
     return kind;
 }
 
 // What a month's value field holds; "NO PAY" and six blanks become "0".
-inline MonthValueKind KindOf(std::string& text) {
+inline MonthValueKind KindOf(MonthValueText& text) {
     // Most values start with a digit, which neither word does: told in line.
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return MonthValueKind::Value;
+    const std::string_view field = text;
+    if (!field.empty() && field[0] >= '0' && field[0] <= '9') return MonthValueKind::Value;
     return KindOfWord(text);
 }
 
@@ -176,8 +177,8 @@ bool ValueFileReader::ReadWholeRow(RedemptionRecord& record) {
     AssignField<2>(record.valueMonth, row + 5);
     AssignField<4>(record.issueYear, row + 7);
     for (std::size_t k = 0; k < 12; ++k) {
-        std::string& text = record.monthValues[k];
-        AssignField<6>(text, row + 11 + 6 * k);
+        MonthValueText& text = record.monthValues[k];
+        text.Assign(row + 11 + 6 * k, 6);
         record.monthKinds[k] = KindOf(text);
     }
     position_ += kRowFields + 2;
@@ -261,28 +262,29 @@ void ValueFileReader::ReadHeadField(std::string& field) {
     if (field.size() < Length && StoppedAtLineEnd()) throw DamagedRowError(line_);
 }
 
-const std::string& ValueFileReader::ReadMonthValueField(RedemptionRecord& record, int month) {
-    std::string& text = record.monthValues[static_cast<std::size_t>(month - 1)];
+std::string_view ValueFileReader::ReadMonthValueField(RedemptionRecord& record, int month) {
+    MonthValueText& text = record.monthValues[static_cast<std::size_t>(month - 1)];
     MonthValueKind& kind = record.monthKinds[static_cast<std::size_t>(month - 1)];
     kind = MonthValueKind::Value;
     if (blankRow_) {
         // Its line end is already passed.
-        text.clear();
+        text.Assign("", 0);
         return text;
     }
-    const bool whole = ReadFixedField<6>(text);
+    const bool whole = ReadFixedField<6>(field_);
     // Judged before the skip moves on; a field taken whole is neither cut nor ended.
-    const bool cut = !whole && CutByEnd(text, 6);
-    const bool atLineEnd = !whole && text.size() < 6 && StoppedAtLineEnd();
+    const bool cut = !whole && CutByEnd(field_, 6);
+    const bool atLineEnd = !whole && field_.size() < 6 && StoppedAtLineEnd();
     // The skip runs even after a failed twelfth field read; one check covers both.
     if (month == 12) SkipToNextLine();
     pending_.Check();
     if (cut) throw TruncatedFileError();
-    if (atLineEnd && !text.empty()) throw DamagedRowError(line_);
+    if (atLineEnd && !field_.empty()) throw DamagedRowError(line_);
+    text.Assign(field_);
     // A line that ended at a field's boundary: this field and the rest are blank.
-    if (atLineEnd && text.empty()) {
+    if (atLineEnd && field_.empty()) {
         kind = MonthValueKind::Blank;
-        text.assign(1, '0');
+        text.Assign("0", 1);
     } else {
         kind = KindOf(text);
     }

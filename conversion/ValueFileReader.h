@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "conversion/ByteSource.h"
 #include "conversion/PendingIoCode.h"
@@ -54,7 +55,7 @@ class ValueFileReader {
     // end of a row. Throws TruncatedFileError when the end of the data cuts
     // the value short, and DamagedRowError when the line ends inside it: a
     // cut value would otherwise give a wrong price.
-    const std::string& ReadMonthValue(RedemptionRecord& record, int month) {
+    std::string_view ReadMonthValue(RedemptionRecord& record, int month) {
         // A row taken whole holds its values already.
         if (wholeRow_) {
             wholeRow_ = month != 12;
@@ -78,7 +79,7 @@ class ValueFileReader {
     // of the data or when the read fails, its code kept for Peek.
     bool ReadAhead();
     // ReadMonthValue for a row read field by field.
-    const std::string& ReadMonthValueField(RedemptionRecord& record, int month);
+    std::string_view ReadMonthValueField(RedemptionRecord& record, int month);
     // NextField into `field`, which it replaces.
     void ReadField(std::size_t maxLength, std::string& field);
     // ReadField of `Length` bytes; true when they were taken whole from the
@@ -109,6 +110,7 @@ class ValueFileReader {
     bool blankRow_ = false;  // the row being read is a blank line
     bool wholeRow_ = false;  // the row being read was taken whole
     std::size_t line_ = 0;   // the line of the row being read, from 1
+    std::string field_;      // a month value read field by field
 };
 
 }  // namespace marrowick

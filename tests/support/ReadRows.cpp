@@ -36,7 +36,8 @@ std::vector<std::string> ReadRows(ByteSource& source) {
             std::string row = record.seriesText + "|" + record.valueYear + "|" + record.valueMonth +
                               "|" + record.issueYear + "|";
             for (int month = 1; month <= 12; ++month) {
-                row += (month > 1 ? " " : "") + reader.ReadMonthValue(record, month);
+                row += month > 1 ? " " : "";
+                row += reader.ReadMonthValue(record, month);
             }
             rows.push_back(Visible(row));
         }
