@@ -39,10 +39,10 @@ class MonthValueText {
 // entirely, so one instance serves every row of a run.
 struct RedemptionRecord {
     char seriesLetter = 0;
-    std::string seriesText;                   // "EE" for N, else the letter itself
-    std::string valueYear;                    // at most 4 bytes
-    std::string valueMonth;                   // at most 2 bytes
-    std::string issueYear;                    // at most 4 bytes
+    std::string seriesText;                      // "EE" for N, else the letter itself
+    std::string valueYear;                       // at most 4 bytes
+    std::string valueMonth;                      // at most 2 bytes
+    std::string issueYear;                       // at most 4 bytes
     std::array<MonthValueText, 12> monthValues;  // [0] is issue month 01
     std::array<MonthValueKind, 12> monthKinds{};
 };
