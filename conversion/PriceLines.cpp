@@ -93,11 +93,13 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                      const std::array<std::string_view, 12>& monthPrices, PendingIoCode& pending,
                      unsigned months) {
     static constexpr std::string_view kMonthNumbers = "010203040506070809101112";
-    // Each line is assembled whole: in the writer's buffer where it leaves
-    // the buffer unfilled, else apart and handed over as one text. The
-    // writer writes out only when its buffer fills, wherever that falls
-    // within the text, so the bytes and the writes are those of handing it
-    // the symbol, the price and the date one by one.
+    // Each line is assembled whole in the writer's buffer, which writes out
+    // what fills it at once and keeps the rest of the line; a line longer
+    // than the writer's room for one is put together apart and handed over
+    // as one text. Either way the writer writes out only when its buffer
+    // fills, wherever that falls within the line, so the bytes and the
+    // writes are those of handing it the symbol, the price and the date one
+    // by one.
     //
     // Everything before the price is the same in every line of the row but
     // the symbol's month digits: it is put at the front of the line once and
@@ -110,9 +112,8 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                                      parts.beforePrice.size() + kPriceTextCapacity +
                                      afterPrice.size();
     // Behind the line: the text after the price and the line end, for the
-    // lines put together in the writer's buffer; a line that would fill the
-    // buffer is put together in `line` and handed over in two parts, as the
-    // writer then writes out mid-line.
+    // lines put together in the writer's buffer; a longer line is put
+    // together in `line` and handed over in two parts.
     const std::size_t capacity = lineCapacity + afterPrice.size() + lineEnd.size();
 
     // The reader's fields and each program's own text need at most 64 bytes
@@ -137,7 +138,8 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
         if ((months & (1u << k)) == 0) continue;
         const std::string_view text = monthPrices[k];
         const std::size_t size = head + text.size() + tailText.size();
-        if (char* const room = output.RoomFor(size)) {
+        if (size <= PriceListWriter::kLineRoom) [[likely]] {
+            char* const room = output.LineRoom();
             Put(Put(Put(room, {line, head}), text), tailText);
             room[monthAt] = kMonthNumbers[2 * k];
             room[monthAt + 1] = kMonthNumbers[2 * k + 1];

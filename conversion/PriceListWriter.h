@@ -38,15 +38,15 @@ class PriceListWriter {
             FillBuffer(text);
         }
     }
-    // Where a line of `size` bytes, its line end included, can be put
-    // straight into the buffer without filling it; null when it would fill it
-    // (WriteText and WriteLineEnd then take it). TakeLine then appends the
-    // line put there, as WriteText and WriteLineEnd would.
-    char* RoomFor(std::size_t size) noexcept {
-        return size < kBufferSize - count_ ? buffer_.data() + count_ : nullptr;
-    }
+    // Where a line of at most kLineRoom bytes, its line end included, is
+    // put straight into the buffer; TakeLine then appends the line put
+    // there, as WriteText and WriteLineEnd would: what fills the buffer is
+    // written out at once, and the rest of the line begins the next.
+    static constexpr std::size_t kLineRoom = 192;
+    char* LineRoom() noexcept { return buffer_.data() + count_; }
     void TakeLine(std::size_t size) {
         count_ += size;
+        if (count_ >= kBufferSize) WriteOutFull();
         if (characterDevice_) WriteOut();
     }
     std::string_view LineEnd() const noexcept { return lineEnd_; }
@@ -71,6 +71,9 @@ class PriceListWriter {
   private:
     // Appends a text that fills the buffer at least once, writing out each time.
     void FillBuffer(std::string_view text);
+    // Writes out each full buffer's worth that a line taken has put there,
+    // keeping the bytes behind it.
+    void WriteOutFull();
     // Hands the buffer to the host in one write and empties it first, so
     // refused bytes are lost. Returns the code it recorded, or 0.
     int WriteOut();
@@ -81,7 +84,8 @@ class PriceListWriter {
     bool open_ = true;
     bool characterDevice_;
     std::string_view lineEnd_;  // CR LF or LF
-    std::array<char, kBufferSize> buffer_{};
+    // Fewer than kBufferSize bytes between calls; a line taken lies behind them.
+    std::array<char, kBufferSize + kLineRoom> buffer_{};
     std::size_t count_ = 0;
 };
 

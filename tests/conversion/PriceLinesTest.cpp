@@ -147,6 +147,32 @@ TEST(WritePriceLines, CopiesFieldsOfAnyLengthWhole) {
     }
 }
 
+// Lines put together in the writer's buffer that fill it once or twice, and
+// lines just past its room for one: written out in blocks of exactly 128.
+TEST(WritePriceLines, LinesThatFillTheBufferAreWrittenOutInWholeBlocks) {
+    for (const std::size_t issueYearSize : {4u, 90u, 110u, 117u, 118u, 150u, 170u, 171u, 172u}) {
+        SCOPED_TRACE(std::to_string(issueYearSize) + " bytes of issue year");
+        RedemptionRecord record = Record("EE");
+        record.issueYear = std::string(issueYearSize, 'y');
+        std::string expected(77, 'h');
+        for (std::size_t k = 0; k < 12; ++k) {
+            expected += record.issueYear + (k < 9 ? "0" : "") + std::to_string(k + 1) + "EE, " +
+                        std::string(Prices()[k]) + ", 06/2004\r\n";
+        }
+        MemoryFileSystem files;
+        WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
+            output.WriteText(std::string(77, 'h'));
+            WritePriceLines(output, kQuicken, record, Prices(), pending);
+            EXPECT_EQ(files.writes.size(), expected.size() / 128);
+            output.Close();
+        });
+        EXPECT_EQ(files.output, expected);
+        for (std::size_t i = 0; i + 1 < files.writes.size(); ++i) {
+            EXPECT_EQ(files.writes[i].size(), 128u) << "write " << i;
+        }
+    }
+}
+
 // Whatever the fill when a text or a line end (CR LF or LF) arrives, the
 // host gets the bytes in blocks of exactly 128, the moment a block is full.
 TEST(PriceListWriter, WritesOutExactlyWhenTheBufferBecomesFull) {
