@@ -15,6 +15,11 @@ namespace {
 
 char* Put(char* out, std::string_view text) { return CopyShort(out, text.data(), text.size()); }
 
+// Put, for the parts of a row's lines put together once a row: kept out of
+// line, since twelve lines cost less than the room in the processor's code
+// cache that the copies inlined there would take between write-outs.
+[[gnu::noinline]] char* PutPart(char* out, std::string_view text) { return Put(out, text); }
+
 // A line is the text before the symbol, the symbol, the text between the
 // symbol and the price, the price and the text after it. Within a row only
 // the symbol's two month digits and the price change.
@@ -127,12 +132,13 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
         line = longLine.data();
     }
     char* const price =
-        Put(Put(Put(Put(line, parts.beforeSymbol), record.issueYear) + 2, record.seriesText),
-            parts.beforePrice);
+        PutPart(PutPart(PutPart(PutPart(line, parts.beforeSymbol), record.issueYear) + 2,
+                        record.seriesText),
+                parts.beforePrice);
     const auto head = static_cast<std::size_t>(price - line);
     char* const tail = line + lineCapacity;
     const std::string_view tailText{
-        tail, static_cast<std::size_t>(Put(Put(tail, afterPrice), lineEnd) - tail)};
+        tail, static_cast<std::size_t>(PutPart(PutPart(tail, afterPrice), lineEnd) - tail)};
 
     for (std::size_t k = 0; k < 12; ++k) {
         if ((months & (1u << k)) == 0) continue;
