@@ -177,7 +177,8 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
         WritePriceLines(output, format, record, monthPrices, pending, months);
         output.Flush();
         pending.Check();
-        written.lines += static_cast<std::uint64_t>(std::popcount(months));
+        // Nearly every row writes all twelve: no count of bits for it.
+        written.lines += months == 0xFFF ? 12 : static_cast<std::uint64_t>(std::popcount(months));
     }
     // A bad export record ended the data early: reported after the rows before it.
     rows.CheckComplete();

@@ -29,6 +29,16 @@ struct LineParts {
     std::string afterPrice;
 };
 
+// Whether two texts are the same, compared in line: for the few bytes of a
+// value month, a call of the library's compare costs more.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // The rows of one value month share their parts: they are made again only
 // when the month, the program or the namespace changes (kept per thread, as
 // a window's download may convert while another run does).
@@ -42,8 +52,10 @@ const LineParts& PartsOf(const PriceListFormat& format, const RedemptionRecord& 
         LineParts parts;
     };
     thread_local Kept kept;
-    if (kept.made && kept.program == format.program && kept.valueYear == record.valueYear &&
-        kept.valueMonth == record.valueMonth && kept.gnuCashNamespace == format.gnuCashNamespace) {
+    if (kept.made && kept.program == format.program &&
+        SameText(kept.valueMonth, record.valueMonth) &&
+        SameText(kept.valueYear, record.valueYear) &&
+        SameText(kept.gnuCashNamespace, format.gnuCashNamespace)) {
         return kept.parts;
     }
     kept.made = false;  // until every field below is the new month's

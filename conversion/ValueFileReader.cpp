@@ -122,11 +122,14 @@ inline MonthValueKind KindOf(MonthValueText& text) {
 
 // A symbol names the series as a bond does ("EE" for the tables' N).
 void SetSeriesText(RedemptionRecord& record) {
-    if (const SeriesRow* row = RowOfTableLetter(record.seriesLetter)) {
-        record.seriesText = row->symbolText;
-    } else {
-        record.seriesText.assign(1, record.seriesLetter);
-    }
+    const SeriesRow* const row = RowOfTableLetter(record.seriesLetter);
+    const std::string_view text = row ? row->symbolText : std::string_view(&record.seriesLetter, 1);
+    // Rows mostly follow rows of their own series: the text is kept then,
+    // compared in line (a byte or two).
+    std::string& kept = record.seriesText;
+    std::size_t same = 0;
+    while (same < text.size() && same < kept.size() && kept[same] == text[same]) ++same;
+    if (same != text.size() || same != kept.size()) kept.assign(text);
 }
 
 // A field of `Length` bytes from `bytes`, in one fixed-size copy.
@@ -140,8 +143,11 @@ void AssignField(std::string& field, const char* bytes) {
 
 bool ValueFileReader::ReadAhead() {
     if (endOfFile_ || keptFailure_ != 0) return false;
+    // Fewer bytes than a row's are moved; moving a fixed number, some of
+    // them behind the rest, is one short run of loads and stores.
     const std::size_t rest = count_ - position_;
-    std::memmove(block_.data(), block_.data() + position_, rest);
+    static_assert(kRowFields + 2 <= kRowMove && 2 * kBlockSize + kRowMove <= sizeof block_);
+    std::memmove(block_.data(), block_.data() + position_, kRowMove);
     position_ = 0;
     count_ = rest;
     std::size_t received = 0;

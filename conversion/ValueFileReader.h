@@ -71,6 +71,9 @@ class ValueFileReader {
     // The bytes of a row of the usual shape: series, value year and month,
     // issue year, twelve values, then CR LF.
     static constexpr std::size_t kRowFields = 1 + 4 + 2 + 4 + 12 * 6;
+    // The bytes a read ahead moves to the front of the block: more than the
+    // bytes not yet taken, which are fewer than a row's.
+    static constexpr std::size_t kRowMove = 96;
 
     // Fills `record` from a row of the usual shape at the position and passes
     // it; false, having taken nothing, for any other row.
@@ -101,8 +104,9 @@ class ValueFileReader {
     ByteSource& source_;
     PendingIoCode& pending_;
     // The block, after the bytes of the one before not yet taken when a
-    // row's start reads ahead (fewer than a row's bytes).
-    std::array<char, 2 * kBlockSize> block_{};
+    // row's start reads ahead (fewer than a row's bytes); room behind two
+    // blocks for the fixed move of those bytes.
+    std::array<char, 2 * kBlockSize + kRowMove> block_{};
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     bool endOfFile_ = false;
