@@ -2,6 +2,7 @@
 #include "conversion/PriceLines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,7 +132,14 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
     // Behind the line: the text after the price and the line end, for the
     // lines put together in the writer's buffer; a longer line is put
     // together in `line` and handed over in two parts.
-    const std::size_t capacity = lineCapacity + afterPrice.size() + lineEnd.size();
+    // A line of short parts is put together with fixed-size copies of its
+    // head and its tail, which may run past them: into the writer's room
+    // behind the line, and out of the room kept behind the tail here.
+    constexpr std::size_t kPartMove = 32;
+    constexpr std::size_t kShortPrice = 16;
+    static_assert(2 * kPartMove + kShortPrice <= PriceListWriter::kLineRoom);
+    const std::size_t capacity =
+        lineCapacity + std::max(afterPrice.size() + lineEnd.size(), kPartMove);
 
     // The reader's fields and each program's own text need at most 64 bytes
     // besides the price; a long GnuCash namespace or other callers' longer
@@ -152,15 +160,17 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
     const std::string_view tailText{
         tail, static_cast<std::size_t>(PutPart(PutPart(tail, afterPrice), lineEnd) - tail)};
 
+    const bool shortParts = head <= kPartMove && tailText.size() <= kPartMove;
     for (std::size_t k = 0; k < 12; ++k) {
         if ((months & (1u << k)) == 0) continue;
         const std::string_view text = monthPrices[k];
         const std::size_t size = head + text.size() + tailText.size();
-        if (size <= PriceListWriter::kLineRoom) [[likely]] {
+        if (shortParts && text.size() <= kShortPrice) [[likely]] {
             char* const room = output.LineRoom();
-            Put(Put(Put(room, {line, head}), text), tailText);
+            std::memcpy(room, line, kPartMove);
             room[monthAt] = kMonthNumbers[2 * k];
             room[monthAt + 1] = kMonthNumbers[2 * k + 1];
+            std::memcpy(Put(room + head, text), tail, kPartMove);
             output.TakeLine(size);
         } else {
             line[monthAt] = kMonthNumbers[2 * k];
