@@ -147,17 +147,26 @@ TEST(WritePriceLines, CopiesFieldsOfAnyLengthWhole) {
     }
 }
 
-// Lines put together in the writer's buffer that fill it once or twice, and
-// lines just past its room for one: written out in blocks of exactly 128.
-TEST(WritePriceLines, LinesThatFillTheBufferAreWrittenOutInWholeBlocks) {
-    for (const std::size_t issueYearSize : {4u, 90u, 110u, 117u, 118u, 150u, 170u, 171u, 172u}) {
-        SCOPED_TRACE(std::to_string(issueYearSize) + " bytes of issue year");
+// Lines put together in the writer's buffer, with heads and tails on both
+// sides of the size copied whole, and lines that fill the buffer once or
+// twice: the bytes as laid out, written out in blocks of exactly 128.
+TEST(WritePriceLines, LinesOfAnyPartSizesAreWrittenOutInWholeBlocks) {
+    struct Sizes {
+        std::size_t issueYear;
+        std::size_t valueYear;
+    };
+    for (const Sizes sizes :
+         {Sizes{4, 4}, Sizes{26, 4}, Sizes{27, 4}, Sizes{4, 25}, Sizes{4, 26}, Sizes{26, 25},
+          Sizes{90, 4}, Sizes{110, 4}, Sizes{118, 4}, Sizes{150, 4}, Sizes{172, 4}}) {
+        SCOPED_TRACE(std::to_string(sizes.issueYear) + " bytes of issue year, " +
+                     std::to_string(sizes.valueYear) + " of value year");
         RedemptionRecord record = Record("EE");
-        record.issueYear = std::string(issueYearSize, 'y');
+        record.issueYear = std::string(sizes.issueYear, 'y');
+        record.valueYear = std::string(sizes.valueYear, 'v');
         std::string expected(77, 'h');
         for (std::size_t k = 0; k < 12; ++k) {
             expected += record.issueYear + (k < 9 ? "0" : "") + std::to_string(k + 1) + "EE, " +
-                        std::string(Prices()[k]) + ", 06/2004\r\n";
+                        std::string(Prices()[k]) + ", 06/" + record.valueYear + "\r\n";
         }
         MemoryFileSystem files;
         WithOutput(files, [&](PriceListWriter& output, PendingIoCode& pending) {
