@@ -184,6 +184,13 @@ TEST(PriceTextTest, GivesTheComputedPricesText) {
     // products below 2^36 and above.
     for (const std::int32_t base : {1, 2, 25, 100, 160, 40'000}) {
         for (int i = 0; i < 2'000; ++i) check(base, between(0, kMax));
+        // Prices next to 10, 100, 1,000 and 10,000, where their digits grow.
+        for (const std::int64_t price : {10, 100, 1'000, 10'000}) {
+            const std::int64_t value = price * 1'000'000 * base / 40'000;
+            for (std::int64_t near = value - 2; near <= value + 2; ++near) {
+                check(base, static_cast<std::int32_t>(near));
+            }
+        }
     }
     // value = (2q + 1) * base / 80,000 puts the millionths next to q + 1/2.
     for (int i = 0; i < 100'000; ++i) {
