@@ -110,6 +110,9 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                            const PriceListFormat& format, const PriceListSelection& selection) {
     ValueFileReader reader(rows, pending);
     RedemptionRecord record;
+    // Prices below 100 go to the short texts; the buffers, for any other,
+    // are mostly left untouched.
+    std::array<std::array<char, PriceTexts::kShortPriceText>, 12> shortPrices;
     std::array<PriceTextBuffer, 12> priceBuffers;
     std::array<std::string_view, 12> monthPrices;
     // Converted at the first price, where converting it anew for every price
@@ -153,7 +156,8 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                     number = row->issuePricePer25;
                 }
             }
-            monthPrices[k] = prices->Of(number, priceBuffers[k]);
+            monthPrices[k] =
+                prices->Of(number, shortPrices[k].data() + shortPrices[k].size(), priceBuffers[k]);
         }
         unsigned months = 0xFFF;
         if (selection.held) {

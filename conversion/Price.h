@@ -49,12 +49,19 @@ class PriceTexts {
   public:
     explicit PriceTexts(std::int32_t baseUnit) noexcept;
     std::string_view Of(std::int32_t value, PriceTextBuffer& buffer) const {
+        return Of(value, buffer.data() + buffer.size(), buffer);
+    }
+    // The same, written to end at `shortEnd`, behind kShortPriceText bytes
+    // of room, where it is a price below 100, and into `buffer` otherwise:
+    // a run's twelve prices of a row then share a few cache lines.
+    static constexpr std::size_t kShortPriceText = 16;
+    std::string_view Of(std::int32_t value, char* shortEnd, PriceTextBuffer& buffer) const {
         if constexpr (std::endian::native == std::endian::little) {
             // Below 100, as nearly every price of a table is: in line.
             const std::uint64_t millionths =
                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)) * millionthsPerValue_;
             if (millionthsPerValue_ != 0 && value >= 0 && millionths < 100'000'000) {
-                return PutPriceBelowHundred(millionths, buffer.data() + buffer.size());
+                return PutPriceBelowHundred(millionths, shortEnd);
             }
         }
         return OfAny(value, buffer);
