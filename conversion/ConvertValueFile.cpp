@@ -97,6 +97,40 @@ class HeldMonths {
     std::string key_;
 };
 
+// The rows a held list has met, by value month, series and issue year: a
+// row given twice would write its lines twice. A head of the usual digits
+// is kept as one number, any other as its text.
+class RowsMet {
+  public:
+    // False when the row of `record` was met before.
+    bool Meet(const RedemptionRecord& record) {
+        std::uint64_t number = 0;
+        if (Digits(record.valueYear, 4, number) && Digits(record.valueMonth, 2, number) &&
+            Digits(record.issueYear, 4, number)) {
+            return numbers_.insert(number << 8 | static_cast<unsigned char>(record.seriesLetter))
+                .second;
+        }
+        text_.assign(record.valueYear).append(record.valueMonth).append(1, '/');
+        text_.append(1, record.seriesLetter).append(record.issueYear);
+        return texts_.insert(text_).second;
+    }
+
+  private:
+    // Appends the digits of `field` to `number`, when it is `size` of them.
+    static bool Digits(const std::string& field, std::size_t size, std::uint64_t& number) {
+        if (field.size() != size) return false;
+        for (const char c : field) {
+            if (c < '0' || c > '9') return false;
+            number = number * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return true;
+    }
+
+    std::unordered_set<std::uint64_t> numbers_;
+    std::unordered_set<std::string> texts_;
+    std::string text_;
+};
+
 // The value month of a row's head; none for a head that names none.
 std::optional<Period> ValueMonthOf(const RedemptionRecord& record) {
     if (record.valueYear.size() != 4 || record.valueMonth.size() != 2) return std::nullopt;
@@ -125,10 +159,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
     PriceListWritten written;
     std::optional<HeldMonths> held;
     if (selection.held) held.emplace(*selection.held);
-    // A held list's rows by value month, series and issue year: a row given
-    // twice would write its lines twice.
-    std::unordered_set<std::string> rowsSeen;
-    std::string rowKey;
+    RowsMet rowsMet;
     for (;;) {
         // Checked before the answer is used: a failed read is never a normal end.
         const bool atEnd = reader.AtEndOfData();
@@ -161,9 +192,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
         }
         unsigned months = 0xFFF;
         if (selection.held) {
-            rowKey.assign(record.valueYear).append(record.valueMonth).append(1, '/');
-            rowKey.append(1, record.seriesLetter).append(record.issueYear);
-            if (!rowsSeen.insert(rowKey).second) {
+            if (!rowsMet.Meet(record)) {
                 throw ConversionFailure("Line " + std::to_string(reader.Line()) +
                                         " of the value file repeats the values of series " +
                                         record.seriesText + " issued in " + record.issueYear +

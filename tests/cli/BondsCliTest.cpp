@@ -368,6 +368,18 @@ TEST_F(BondsCli, SeveralValueFilesAreReadTogether) {
     EXPECT_NE(repeated.err.find(" of the value file repeats the values of series "),
               std::string::npos)
         << repeated.err;
+    // So is a row repeated whose head is not of digits, as a list for
+    // Quicken copies it.
+    const std::string odd = "E20x106" + june.substr(7, june.find('\n') - 6);
+    WriteFile(twice, june + odd + odd);
+    const Result oddRepeated =
+        Run({"--bonds", MARROWICK_EXAMPLE_BONDS, twice.string(), list.string()});
+    EXPECT_EQ(oddRepeated.exitCode, 1);
+    const auto rows = static_cast<std::size_t>(std::count(june.begin(), june.end(), '\n'));
+    EXPECT_NE(oddRepeated.err.find("Line " + std::to_string(rows + 2) +
+                                   " of the value file repeats the values of series E"),
+              std::string::npos)
+        << oddRepeated.err;
 }
 
 // A bond cashed keeps its symbol's lines up to its redemption month, unless
