@@ -137,6 +137,19 @@ std::optional<Period> ValueMonthOf(const RedemptionRecord& record) {
     return Period::Parse(record.valueYear + "-" + record.valueMonth);
 }
 
+// The months of a held list's row of `line` to write; a row met before is
+// refused. Kept out of line, off the rows' loop of a whole list.
+[[gnu::noinline]] unsigned HeldMonthsOfRow(HeldMonths& held, RowsMet& rowsMet,
+                                           const RedemptionRecord& record, std::size_t line) {
+    if (!rowsMet.Meet(record)) {
+        throw ConversionFailure("Line " + std::to_string(line) +
+                                " of the value file repeats the values of series " +
+                                record.seriesText + " issued in " + record.issueYear + " for " +
+                                record.valueMonth + "/" + record.valueYear);
+    }
+    return held.Take(record.issueYear, record.seriesText, ValueMonthOf(record));
+}
+
 // The loop of a run: every row of `rows` read, priced and written through
 // `output`, until the end of the data; then the export's own verdict.
 PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIoCode& pending,
@@ -191,15 +204,7 @@ PriceListWritten WriteRows(ValueSource& rows, PriceListWriter& output, PendingIo
                 prices->Of(number, shortPrices[k].data() + shortPrices[k].size(), priceBuffers[k]);
         }
         unsigned months = 0xFFF;
-        if (selection.held) {
-            if (!rowsMet.Meet(record)) {
-                throw ConversionFailure("Line " + std::to_string(reader.Line()) +
-                                        " of the value file repeats the values of series " +
-                                        record.seriesText + " issued in " + record.issueYear +
-                                        " for " + record.valueMonth + "/" + record.valueYear);
-            }
-            months = held->Take(record.issueYear, record.seriesText, ValueMonthOf(record));
-        }
+        if (held) months = HeldMonthsOfRow(*held, rowsMet, record, reader.Line());
         if (months == 0) continue;
         if (!header.empty()) {
             output.WriteText(header);

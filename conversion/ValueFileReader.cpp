@@ -92,15 +92,21 @@ inline std::uint64_t ControlBits(const char* bytes) noexcept {
 // false, a CR or a Ctrl-Z. Eight bytes or more are first tested for any
 // control byte at all, a word at a time, the last word overlapping the one
 // before it.
+// The byte-by-byte test, kept out of line: most rows never need it.
+[[gnu::noinline]] bool HoldsStopByteExactly(const char* bytes, std::size_t size,
+                                            bool lineFeeds) noexcept {
+    return std::any_of(bytes, bytes + size, [lineFeeds](char byte) {
+        return byte == '\r' || (lineFeeds && byte == '\n') || byte == ValueFileReader::kCtrlZ;
+    });
+}
+
 inline bool HoldsStopByte(const char* bytes, std::size_t size, bool lineFeeds) noexcept {
     if (size >= 8) {
         std::uint64_t bits = ControlBits(bytes + size - 8);
         for (std::size_t at = 0; at + 8 < size; at += 8) bits |= ControlBits(bytes + at);
         if (bits == 0) return false;
     }
-    return std::any_of(bytes, bytes + size, [lineFeeds](char byte) {
-        return byte == '\r' || (lineFeeds && byte == '\n') || byte == ValueFileReader::kCtrlZ;
-    });
+    return HoldsStopByteExactly(bytes, size, lineFeeds);
 }
 
 // KindOf for a field that does not start with a digit.
