@@ -111,13 +111,12 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                      const std::array<std::string_view, 12>& monthPrices, PendingIoCode& pending,
                      unsigned months) {
     static constexpr std::string_view kMonthNumbers = "010203040506070809101112";
-    // Each line is assembled whole in the writer's buffer, which writes out
-    // what fills it at once and keeps the rest of the line; a line longer
-    // than the writer's room for one is put together apart and handed over
-    // as one text. Either way the writer writes out only when its buffer
-    // fills, wherever that falls within the line, so the bytes and the
-    // writes are those of handing it the symbol, the price and the date one
-    // by one.
+    // A line of short parts is assembled whole in the writer's buffer, which
+    // writes out what fills it at once and keeps the rest of the line; any
+    // other line is put together apart and handed over as one text. Either
+    // way the writer writes out only when its buffer fills, wherever that
+    // falls within the line, so the bytes and the writes are those of
+    // handing it the symbol, the price and the date one by one.
     //
     // Everything before the price is the same in every line of the row but
     // the symbol's month digits: it is put at the front of the line once and
@@ -130,11 +129,11 @@ void WritePriceLines(PriceListWriter& output, const PriceListFormat& format,
                                      parts.beforePrice.size() + kPriceTextCapacity +
                                      afterPrice.size();
     // Behind the line: the text after the price and the line end, for the
-    // lines put together in the writer's buffer; a longer line is put
-    // together in `line` and handed over in two parts.
-    // A line of short parts is put together with fixed-size copies of its
-    // head and its tail, which may run past them: into the writer's room
-    // behind the line, and out of the room kept behind the tail here.
+    // lines put together in the writer's buffer; any other line is put
+    // together in `line` and handed over in two parts. A line of short parts
+    // takes fixed-size copies of its head and its tail, which may run past
+    // them: into the writer's room behind the line, and out of the room kept
+    // behind the tail here.
     constexpr std::size_t kPartMove = 32;
     constexpr std::size_t kShortPrice = 16;
     static_assert(2 * kPartMove + kShortPrice <= PriceListWriter::kLineRoom);

@@ -30,13 +30,10 @@ void PriceListWriter::FillBuffer(std::string_view text) {
 }
 
 void PriceListWriter::WriteOutFull() {
-    std::size_t written = 0;
-    for (; count_ - written >= kBufferSize; written += kBufferSize) {
-        pending_.Record(files_.Write(file_, buffer_.data() + written, kBufferSize));
-    }
-    count_ -= written;
+    pending_.Record(files_.Write(file_, buffer_.data(), kBufferSize));
+    count_ -= kBufferSize;
     // Fewer bytes than were written out: the two never overlap.
-    CopyShort(buffer_.data(), buffer_.data() + written, count_);
+    CopyShort(buffer_.data(), buffer_.data() + kBufferSize, count_);
 }
 
 void PriceListWriter::Flush() { WriteOut(); }

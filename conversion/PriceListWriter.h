@@ -39,10 +39,12 @@ class PriceListWriter {
         }
     }
     // Where a line of at most kLineRoom bytes, its line end included, is
-    // put straight into the buffer; TakeLine then appends the line put
-    // there, as WriteText and WriteLineEnd would: what fills the buffer is
-    // written out at once, and the rest of the line begins the next.
-    static constexpr std::size_t kLineRoom = 192;
+    // put straight into the buffer (the bytes behind it, up to kLineRoom,
+    // may be written over); TakeLine then appends the line put there, as
+    // WriteText and WriteLineEnd would: what fills the buffer is written out
+    // at once, and the rest of the line begins the next.
+    static constexpr std::size_t kLineRoom = 96;
+    static_assert(kLineRoom < kBufferSize, "a line taken fills the buffer at most once");
     char* LineRoom() noexcept { return buffer_.data() + count_; }
     void TakeLine(std::size_t size) {
         count_ += size;
@@ -71,8 +73,8 @@ class PriceListWriter {
   private:
     // Appends a text that fills the buffer at least once, writing out each time.
     void FillBuffer(std::string_view text);
-    // Writes out each full buffer's worth that a line taken has put there,
-    // keeping the bytes behind it.
+    // Writes out the full buffer that a line taken has filled, keeping the
+    // rest of the line for the next.
     void WriteOutFull();
     // Hands the buffer to the host in one write and empties it first, so
     // refused bytes are lost. Returns the code it recorded, or 0.

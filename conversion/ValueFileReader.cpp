@@ -88,11 +88,7 @@ inline std::uint64_t ControlBits(const char* bytes) noexcept {
     return (word - kOnes * 0x20) & ~word & (kOnes << 7);
 }
 
-// Whether one of `size` bytes is a CR, an LF or a Ctrl-Z; with `lineFeeds`
-// false, a CR or a Ctrl-Z. Eight bytes or more are first tested for any
-// control byte at all, a word at a time, the last word overlapping the one
-// before it.
-// The byte-by-byte test, kept out of line: most rows never need it.
+// HoldsStopByte byte by byte, kept out of line: most rows never need it.
 [[gnu::noinline]] bool HoldsStopByteExactly(const char* bytes, std::size_t size,
                                             bool lineFeeds) noexcept {
     return std::any_of(bytes, bytes + size, [lineFeeds](char byte) {
@@ -100,6 +96,10 @@ inline std::uint64_t ControlBits(const char* bytes) noexcept {
     });
 }
 
+// Whether one of `size` bytes is a CR, an LF or a Ctrl-Z; with `lineFeeds`
+// false, a CR or a Ctrl-Z. Eight bytes or more are first tested for any
+// control byte at all, a word at a time, the last word overlapping the one
+// before it.
 inline bool HoldsStopByte(const char* bytes, std::size_t size, bool lineFeeds) noexcept {
     if (size >= 8) {
         std::uint64_t bits = ControlBits(bytes + size - 8);
